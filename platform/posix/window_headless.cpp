@@ -2,6 +2,8 @@
 #include "platform/ov_window.h"
 
 #include "core/core_state.h"
+#include "platform/cursors.h"
+#include "platform/system_information.h"
 
 namespace {
 bool exists = false;
@@ -18,3 +20,15 @@ bool OVI_WindowExists() { return exists; }
 void* OVI_WindowHandle() { return nullptr; }
 bool OVI_PumpMessages() { return true; }
 bool OVI_FindOtherInstanceWindow(const char*) { return false; }
+// A desktop of a typical size, so that resolution selection behaves as on a real screen.
+void OVI_DesktopSize(int* width, int* height) {
+  *width = 1280;
+  *height = 1024;
+}
+void OVI_LoadCursors() {}
+void OVI_ShowCursor(int) {}
+const char* OVI_WindowExtension(const char*, const char*) { return nullptr; }
+
+// No operating-system texts are collected natively; there is no DirectX to ask.
+void OVI_ReadPlatformInformation(SystemInformation*) {}
+int OVI_ProbeDirectXVersion() { return -1; }
