@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct Console {
 };
 
 Console console;
+// Commands are registered from any thread under the log's mutex; the completion text is rebuilt
+// on the main thread, which reads it while drawing.
+std::atomic<bool> autocomplete_stale;
 
 std::string Lower(const std::string& text) {
   std::string lower = text;
@@ -64,7 +68,7 @@ std::string Lower(const std::string& text) {
 }
 
 // The first command that begins with the text (letters without case), else the first whose name
-// contains it; null when none does.
+// contains it; null when none does. The caller holds the log's mutex.
 const Command* FindCommand(const std::string& text) {
   std::string wanted = Lower(text);
   for (const Command& command : console.commands)
@@ -75,7 +79,9 @@ const Command* FindCommand(const std::string& text) {
 }
 
 void RebuildAutocomplete() {
+  autocomplete_stale = false;
   std::string wanted = Lower(console.input);
+  MutexGuard lock(OVI_LogMutex());
   console.autocomplete_text = "Autocomplete (tab): ";
   bool first = true;
   for (const Command& command : console.commands) {
@@ -191,6 +197,7 @@ void KeyPressed(int key) {
       }
       break;
     case KEY_TAB: {
+      MutexGuard lock(OVI_LogMutex());
       const Command* command = FindCommand(console.input);
       if (command) SetInput(command->name);
       break;
@@ -212,6 +219,16 @@ void OVI_ResetConsole(int toggle_key) {
 
 bool OVI_ConsoleHandleEvent(const ProgramEvent* event) {
   if (!OVI_LogEnabled() || event->type == OV_EVENT_CONSOLE_LINE) return false;
+  if (event->type == OV_EVENT_KEY_RELEASED) {
+    // Modifier releases are followed open or closed, so a Ctrl let go while the console was
+    // closed does not stay held. A key the program saw go down (pressed before the console
+    // opened) also reaches it going up; only releases of keys typed into the console are kept.
+    if (event->word[0] == KEY_CONTROL) console.ctrl_held = false;
+    if (event->word[0] == KEY_SHIFT) console.shift_held = false;
+    int code = event->word[0];
+    bool program_saw_it_down = code >= 0 && code < KEY_CODES && key_states[code] != 0;
+    return console.open && !program_saw_it_down;
+  }
   bool typed = event->type == OV_EVENT_CHARACTER || event->type == OV_EVENT_KEY_PRESSED;
   if (typed && event->word[0] == console.toggle_key) {
     console.open = !console.open;
@@ -222,10 +239,6 @@ bool OVI_ConsoleHandleEvent(const ProgramEvent* event) {
   switch (event->type) {
     case OV_EVENT_CHARACTER: Character(event->word[0]); break;
     case OV_EVENT_KEY_PRESSED: KeyPressed(event->word[0]); break;
-    case OV_EVENT_KEY_RELEASED:
-      if (event->word[0] == KEY_CONTROL) console.ctrl_held = false;
-      if (event->word[0] == KEY_SHIFT) console.shift_held = false;
-      break;
     default: return false;  // pointer and other events still reach the program
   }
   RebuildAutocomplete();
@@ -234,6 +247,7 @@ bool OVI_ConsoleHandleEvent(const ProgramEvent* event) {
 
 void OVI_AnimateConsole(float seconds) {
   if (!OVI_LogEnabled()) return;
+  if (autocomplete_stale) RebuildAutocomplete();
   console.open_amount += (console.open ? 4.0f : -4.0f) * seconds;
   if (console.open_amount < 0.0f) console.open_amount = 0.0f;
   if (console.open_amount > 1.0f) console.open_amount = 1.0f;
@@ -247,13 +261,18 @@ const char* OVI_ConsoleInput() { return console.input.c_str(); }
 int OVI_ConsoleCursor() { return console.cursor; }
 int OVI_ConsoleScroll() { return console.scroll; }
 const char* OVI_ConsoleAutocompleteText() { return console.autocomplete_text.c_str(); }
-int OVI_ConsoleCommandCount() { return static_cast<int>(console.commands.size()); }
+int OVI_ConsoleCommandCount() {
+  MutexGuard lock(OVI_LogMutex());
+  return static_cast<int>(console.commands.size());
+}
 
 void OV_CALL OV_AddConsoleCommand(const char* name, const char* description) {
-  if (!name || FindCommand(name)) return;
-  EngineMutex* mutex = OVI_LogMutex();
-  OV_LockMutex(mutex);
-  console.commands.push_back(Command{name, description ? description : ""});
-  OV_UnlockMutex(mutex);
-  RebuildAutocomplete();
+  if (!name) return;
+  {
+    MutexGuard lock(OVI_LogMutex());
+    if (FindCommand(name)) return;
+    console.commands.push_back(Command{name, description ? description : ""});
+  }
+  if (OV_IsMainThread()) RebuildAutocomplete();
+  else autocomplete_stale = true;
 }

@@ -184,16 +184,18 @@ void OVI_SetActive(bool active) {
   OVI_SetInputImplementationsActive(active);
 }
 
+bool OVI_LoopIdles() { return !core.active || !core.renderer_ready; }
+
 int OVI_RunLoop() {
   if (!OVI_CoreInitialize()) {
     OVI_Popup(1, "ORVEL", "Core initialization failed.");
     return 1;
   }
-  OVI_LoadCursors();
+  OVI_StartCursors();
   while (!core.quit_requested) {
     if (!OVI_PumpMessages()) OV_Quit();
     OVI_Frame();
-    if (!core.active) OVOS_Sleep(15);
+    if (OVI_LoopIdles()) OVOS_Sleep(15);
   }
   OVI_CoreShutdown();
   return 0;

@@ -13,3 +13,6 @@ void OVI_ResetState();
 // mutexes. Tools and tests that use engine subsystems without a program start here too.
 void OVI_StartEngineState();
 void OVI_SetActive(bool active);
+// True while the run loop should sleep between frames (15 ms a turn): the application is
+// inactive, or a re-initialisation left no renderer to draw with.
+bool OVI_LoopIdles();

@@ -37,6 +37,9 @@ struct LogState {
 };
 
 LogState state;
+// Set while this thread appends to the log file: whatever the file operations log about the log
+// file itself is dropped instead of being written back into it (which would recurse).
+thread_local bool writing_log_file;
 EngineMutex* console_mutex;  // "OV_CONSOLE"
 std::mutex sink_mutex;       // guards the sink and the stderr echo, also before the log starts
 OVI_LogSink log_sink;
@@ -58,16 +61,22 @@ std::string FileLine(int line_number, const OV_Date& date, const char* thread, c
 // The file is opened, appended and closed for every line, so nothing logged before a crash is
 // lost and no handle is shared between threads. Callers hold "OV_CONSOLE" so lines never mix.
 void AppendToFile(const std::string& line) {
+  writing_log_file = true;
   FileHandle* file = service_table.OV_OpenFile(state.file_name, "ab");
-  if (!file) return;
+  if (!file) {
+    writing_log_file = false;
+    return;
+  }
   std::string text = line;
   if (text.empty() || text.back() != '\n') text += '\n';
   service_table.OV_WriteFile(text.data(), static_cast<int>(text.size()), file);
   service_table.OV_FlushFile(file);
   service_table.OV_CloseFile(file);
+  writing_log_file = false;
 }
 
 void WriteOneLine(int level, const char* text, size_t length) {
+  if (writing_log_file) return;
   if (level < 0 || level > 7) level = LOG_ERROR;
   int counted = level <= 3 ? level : -1;
   std::string body(text, length);

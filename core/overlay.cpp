@@ -23,12 +23,19 @@ struct Overlay {
   std::deque<MemorySample> samples;
   MemorySample peaks;
   float zoom;
+  bool f4_down, f5_down;  // as seen by the previous frame
 };
 
 Overlay overlay;
 
-// The pressed-this-frame bit, read without clearing it for the program.
-bool PressedThisFrame(int key) { return (key_states[key] & 1) != 0; }
+// True on the first frame a key is seen down: holding it does not repeat the action. The key
+// state is read without clearing its pressed bit for the program.
+bool WentDown(int key, bool& was_down) {
+  bool down = key_states[key] != 0;
+  bool edge = down && !was_down;
+  was_down = down;
+  return edge;
+}
 
 MemorySample CurrentEstimates() {
   return MemorySample{key_states[KEY_MEMORY_TOTAL], key_states[KEY_MEMORY_GPU], key_states[KEY_MEMORY_SYSTEM],
@@ -110,8 +117,8 @@ void OVI_UpdateDeveloperOverlay(float seconds) {
 
   if (core.developer_mode) {
     OVI_SampleMemory(screen_info.native_width - 100);
-    if (PressedThisFrame(KEY_F4)) service_table.OV_CallExtension("ListResourceUsage", nullptr);
-    if (PressedThisFrame(KEY_F5)) service_table.OV_CallExtension("Cache", "ReloadBitmaps");
+    if (WentDown(KEY_F4, overlay.f4_down)) service_table.OV_CallExtension("ListResourceUsage", nullptr);
+    if (WentDown(KEY_F5, overlay.f5_down)) service_table.OV_CallExtension("Cache", "ReloadBitmaps");
   }
   OVI_AnimateConsole(seconds);
 }

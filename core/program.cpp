@@ -57,10 +57,12 @@ const char* OrientationName(int code) {
 
 }  // namespace
 
+// Popups end the process from any thread (the "Popup" thread among them) while others may still
+// use the engine, so static destructors must not run. The log file is closed after every line.
 [[noreturn]] void OVI_Terminate(int code) {
   fflush(stdout);
   fflush(stderr);
-  exit(code);
+  OVOS_ExitProcess(code);
 }
 
 void OVI_CheckProgramInformation() {

@@ -48,6 +48,21 @@ EngineMutex* OV_CALL OV_CreateMutex(const char* name);
 void OV_CALL OV_DestroyMutex(EngineMutex* mutex);
 void OV_CALL OV_LockMutex(EngineMutex* mutex);
 void OV_CALL OV_UnlockMutex(EngineMutex* mutex);
+
+// Holds a mutex for the rest of a scope, so that no path leaves it locked or unlocks it twice.
+// A null mutex (before the engine's mutexes exist) is neither locked nor unlocked.
+class MutexGuard {
+ public:
+  explicit MutexGuard(EngineMutex* mutex) : mutex_(mutex) { OV_LockMutex(mutex_); }
+  explicit MutexGuard(EngineMutexId id) : MutexGuard(OVI_EngineMutex(id)) {}
+  ~MutexGuard() { OV_UnlockMutex(mutex_); }
+  MutexGuard(const MutexGuard&) = delete;
+  MutexGuard& operator=(const MutexGuard&) = delete;
+
+ private:
+  EngineMutex* mutex_;
+};
+
 void* OV_CALL OV_CreateThread(const char* name, OV_ThreadFunction function, void* argument, int flags);
 int OV_CALL OV_GetCurrentThreadId(void);
 ov_bool OV_CALL OV_IsMainThread(void);

@@ -250,8 +250,10 @@ FileHandle* OV_CALL OV_OpenFile(const char* name, const char* mode) {
   }
   if (count >= 16) {
     const char* text = "OV_OpenFile: suspiciously many (%d) files opened without closing. Last file opened '%s'.";
-    if (!quiet) OV_LogLevel(LOG_WARNING, text, count, name);
-    OV_Report(LOG_WARNING, text, count, name);
+    if (!quiet) {
+      OV_LogLevel(LOG_WARNING, text, count, name);
+      OV_Report(LOG_WARNING, text, count, name);
+    }
   }
   return handle;
 }
@@ -289,8 +291,7 @@ int OV_CALL OV_CloseFile(FileHandle* handle) {
     recently_closed[next_closed] = ClosedHandle{handle, name};
     next_closed = (next_closed + 1) % 64;
   }
-  bool log_file = strstr(name, "orvel-") && strstr(name, ".log");
-  if (count < 0 && !log_file)
+  if (count < 0 && !OVFS_IsQuietName(name))
     OV_Report(LOG_WARNING,
               "CloseFile closing too many file handles (count %d) after file '%s' (might not be the source of problem "
               "though).",

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/core_state.h"
+#include "core/log.h"
 #include "platform/ov_os.h"
 
 namespace {
@@ -108,7 +109,10 @@ bool OVFS_IsValidName(const char* name) {
 
 bool OVFS_IsQuietName(const char* name) {
   if (!core.core_ready) return true;
-  return name && strstr(name, "orvel-") && strstr(name, ".log");
+  if (!name) return false;
+  const char* log_file = OVI_LogFileName();
+  if (log_file[0] && strcmp(name, log_file) == 0) return true;
+  return strstr(name, "orvel-") && strstr(name, ".log");
 }
 
 bool OVFS_Resolve(const char* name, char* out, size_t out_size) {

@@ -17,4 +17,9 @@ int OVI_CursorIndex(const char* name) {
   return 0;
 }
 
+void OVI_StartCursors() {
+  OVI_LoadCursors();
+  OVI_ShowCursor(OVI_CursorIndex("ARROW"));
+}
+
 void OV_CALL OV_SetCursor(const char* name) { OVI_ShowCursor(OVI_CursorIndex(name)); }

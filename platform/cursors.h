@@ -13,4 +13,7 @@ int OVI_CursorIndex(const char* name);
 
 // Loads the system cursors (the start of the run loop).
 void OVI_LoadCursors();
+// Loads the cursors and shows the arrow, or nothing at all under HIDE_CURSOR, before the program
+// chooses one (the start of the run loop).
+void OVI_StartCursors();
 void OV_CALL OV_SetCursor(const char* name);

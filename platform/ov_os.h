@@ -35,6 +35,9 @@ void OVOS_BeginTimerPeriod();
 void OVOS_EndTimerPeriod();
 unsigned OVOS_Milliseconds();
 void OVOS_Sleep(unsigned milliseconds);
+// Ends the process at once with the exit code: no static destructors, no library detach code,
+// while other threads may still be inside the engine.
+[[noreturn]] void OVOS_ExitProcess(int code);
 
 // Dynamic libraries. OVOS_LibraryError describes the last failure of this thread's
 // OVOS_LoadLibrary or OVOS_GetSymbol call.

@@ -17,5 +17,7 @@ void OVI_AdjustWindow(int width, int height, bool windowed);
 void OVI_DesktopSize(int* width, int* height);
 // Makes a cursor of the system set current (platform/cursors.h), or hides it (-1).
 void OVI_ShowCursor(int cursor);
+// The cursor last made current, -1 while hidden.
+int OVI_ShownCursor();
 // The window's part of the extension call; null when it does not answer the name.
 const char* OVI_WindowExtension(const char* function, const char* parameter);

@@ -1,10 +1,12 @@
 // The core in-process: a test program record and a scriptable renderer, driven frame by frame.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/configuration.h"
@@ -13,6 +15,7 @@
 #include "core/frame.h"
 #include "core/lifecycle.h"
 #include "core/log.h"
+#include "core/program.h"
 #include "core/service_table.h"
 #include "core/threads.h"
 #include "core/video.h"
@@ -190,6 +193,31 @@ TEST_F(Core, ReinitSendsEventsInOrderAndAdoptsTheSize) {
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(record.video.width, 800);
   EXPECT_EQ(core.current.height, 600);
+}
+
+// A re-initialisation whose quick path fails and whose full path cannot bring a renderer back
+// leaves the loop idling instead of spinning.
+class NoModeChangeRenderer : public ScriptedRenderer {
+ public:
+  bool ChangeDisplayMode(int, int, bool) override { return false; }
+};
+
+TEST_F(Core, LoopIdlesAfterAReinitThatLeavesNoRenderer) {
+  static NoModeChangeRenderer failing;  // outlives the test: the drawing state keeps it
+  failing = NoModeChangeRenderer();
+  core.renderer = &failing;
+  strcpy(core.program_features, "FREE_RESOLUTION");
+  Start();
+  core.active = true;
+  EXPECT_FALSE(OVI_LoopIdles());
+  failing.refused = {"800x600", "640x480"};
+  VideoParameters wanted = record.video;
+  wanted.width = 800;
+  wanted.height = 600;
+  ASSERT_TRUE(service_table.ReinitializeWithParameters(wanted));
+  OVI_Frame();
+  EXPECT_FALSE(core.renderer_ready);
+  EXPECT_TRUE(OVI_LoopIdles());
 }
 
 TEST_F(Core, EngineEventsFromAWorkerArriveInOrderAndTheirTextsAreFreedAfterward) {
@@ -430,5 +458,38 @@ TEST_F(Core, ThreadsAreCountedUntilTheyFinish) {
   for (int i = 0; i < 500 && OVI_LiveThreadCount() > 0; ++i) OVOS_Sleep(2);
   EXPECT_EQ(OVI_LiveThreadCount(), 0);
 }
+
+#if GTEST_HAS_DEATH_TEST
+// A marker file written by a static destructor: it exists only if the process ran them on exit.
+std::string DestructorMarker() { return testing::TempDir() + "orvel-terminate-destructor-ran"; }
+struct WritesMarkerOnDestruction {
+  bool armed = false;
+  ~WritesMarkerOnDestruction() {
+    if (!armed) return;
+    if (FILE* file = fopen(DestructorMarker().c_str(), "w")) fclose(file);
+  }
+};
+WritesMarkerOnDestruction marker_writer;
+
+// Cancel in a popup ends the process from whichever thread showed it: with -1, and without
+// running static destructors under the feet of the engine's other threads.
+TEST(Terminate, EndsTheProcessWithTheCodeAndNoStaticDestructors) {
+  remove(DestructorMarker().c_str());
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        marker_writer.armed = true;
+        std::thread popup([] { OVI_Terminate(-1); });
+        popup.join();
+      },
+      [](int status) {  // -1 as POSIX (255) and Windows (all bits) report it
+        return testing::ExitedWithCode(255)(status) || testing::ExitedWithCode(-1)(status);
+      },
+      "");
+  FILE* file = fopen(DestructorMarker().c_str(), "r");
+  EXPECT_EQ(file, nullptr) << "static destructors ran";
+  if (file) fclose(file);
+}
+#endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/console.h"
@@ -19,6 +20,7 @@
 #include "core/service_table.h"
 #include "core/threads.h"
 #include "platform/ov_os.h"
+#include "support/file_system_fixture.h"
 
 namespace {
 
@@ -395,6 +397,77 @@ TEST_F(Console, PointerEventsStillReachTheProgramWhileOpen) {
   EXPECT_EQ(key_states[65], 0);  // typing into the console does not press game keys
 }
 
+// Keys the program saw go down before the console opened come back up through it, and modifier
+// releases count while the console is closed.
+TEST_F(Console, ReleasesOfKeysHeldBeforeOpeningReachTheProgram) {
+  Key(49831);  // closed
+  Key(65);
+  Key(17);  // Ctrl, held while the console opens
+  ASSERT_EQ(key_states[65], 3);
+  Key(49831);  // open
+  Type(OV_EVENT_KEY_RELEASED, 65);
+  Type(OV_EVENT_KEY_RELEASED, 17);
+  Key(49831);  // closed
+  EXPECT_EQ(key_states[65], 0);
+  EXPECT_EQ(key_states[17], 0);
+
+  // Ctrl pressed inside the console and let go after it closed is no longer held when it opens.
+  Key(49831);  // open
+  Key(17);
+  Key(49831);  // closed
+  Type(OV_EVENT_KEY_RELEASED, 17);
+  Key(49831);  // open
+  Text("abc");
+  Key(36);  // Home: the cursor moves instead of scrolling
+  EXPECT_EQ(OVI_ConsoleCursor(), 0);
+  // A key typed into the console stays the console's, going up as well as down.
+  Key(66);
+  Type(OV_EVENT_KEY_RELEASED, 66);
+  EXPECT_EQ(key_states[66], 0);
+}
+
+TEST_F(Console, CommandsRegisteredFromAnotherThreadWhileTyping) {
+  std::thread registrar([] {
+    for (int i = 0; i < 300; ++i) service_table.OV_AddConsoleCommand(("cmd_" + std::to_string(i)).c_str(), nullptr);
+  });
+  for (int i = 0; i < 300; ++i) {
+    Text("c");
+    Key(9);  // completion walks the commands
+    Key(36);
+    for (int j = 0; j < 6; ++j) Key(46);
+  }
+  registrar.join();
+  OVI_AnimateConsole(0.0f);  // the frame rebuilds the completion text on the main thread
+  EXPECT_EQ(OVI_ConsoleCommandCount(), 300);
+  Key(36);
+  for (int j = 0; j < 6; ++j) Key(46);
+  Text("cmd_299");
+  EXPECT_STREQ(OVI_ConsoleAutocompleteText(), "Autocomplete (tab): |#ffaa55|cmd_299|#ffffff|");
+}
+
+std::vector<std::string> extension_calls;
+const char* OV_CALL RecordExtension(const char* name, const char* argument, ...) {
+  extension_calls.push_back(std::string(name) + (argument ? std::string(" ") + argument : ""));
+  return nullptr;
+}
+
+// F4 and F5 act once per press, however many frames the key is held.
+TEST_F(Log, DeveloperKeysActOncePerPress) {
+  core.developer_mode = true;
+  OVI_ResetOverlay();
+  extension_calls.clear();
+  service_table.OV_CallExtension = RecordExtension;
+  const int frames_down[] = {3, 3, 3, 2, 0, 3, 0};  // held over four frames, up, pressed again
+  for (int state : frames_down) {
+    key_states[116] = key_states[115] = state;
+    OVI_UpdateDeveloperOverlay(0.016f);
+  }
+  key_states[116] = key_states[115] = 0;
+  std::vector<std::string> expected = {"ListResourceUsage", "Cache ReloadBitmaps", "ListResourceUsage",
+                                       "Cache ReloadBitmaps"};
+  EXPECT_EQ(extension_calls, expected);
+}
+
 TEST(Overlay, MemoryTrackerSamplesEvery30thCallAndSkipsRepeats) {
   OVI_ResetOverlay();
   for (int i = 0; i < 29; ++i) OVI_SampleMemory(1000);
@@ -404,6 +477,48 @@ TEST(Overlay, MemoryTrackerSamplesEvery30thCallAndSkipsRepeats) {
   EXPECT_EQ(OVI_MemorySampleCount(), 4);
   EXPECT_EQ(key_states[KEY_MEMORY_TOTAL],
             key_states[KEY_MEMORY_SYSTEM] + key_states[KEY_MEMORY_GPU] + key_states[KEY_MEMORY_SOUND]);
+}
+
+// A developer run that logs to a real file through the real file API: with many files held open
+// every open of the log file itself counts as "suspiciously many", and that must not be logged
+// (into the same file, recursively).
+class LogFile : public FileSystemFixture {
+ protected:
+  void SetUp() override {
+    FileSystemFixture::SetUp();
+    std::string logs = root + "/logs";
+    OVOS_CreateFolder(logs.c_str());
+    OVFS_SetBaseFolder("logs", logs.c_str());
+    memset(&record, 0, sizeof record);
+    strcpy(record.id, "held open");
+    core.program = &record;
+  }
+  void TearDown() override {
+    OVI_CloseConsole();
+    FileSystemFixture::TearDown();
+  }
+};
+
+TEST_F(LogFile, ManyFilesHeldOpenStillWriteLinesWithoutRecursion) {
+  OVI_StartLogging(true, true, 0);
+  std::string log_name = OVI_LogFileName();
+  ASSERT_NE(log_name, "");
+  std::vector<FileHandle*> held;
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "user://held" + std::to_string(i) + ".txt";
+    held.push_back(OV_OpenFile(name.c_str(), "wb"));
+    ASSERT_NE(held.back(), nullptr) << name;
+  }
+  OV_Log("Line written with twenty files open.");
+  OV_Report(LOG_WARNING, "A report with twenty files open.");
+  for (FileHandle* file : held) OV_CloseFile(file);
+
+  std::string text = Read(log_name);
+  EXPECT_NE(text.find("Line written with twenty files open."), std::string::npos) << text;
+  EXPECT_NE(text.find("A report with twenty files open."), std::string::npos) << text;
+  // The game's own files are still reported; the log file never is.
+  EXPECT_NE(text.find("Last file opened 'user://held19.txt'"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Last file opened '" + log_name + "'"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -103,6 +108,25 @@ TEST(OsNamedMutex, SecondHolderOfTheNameIsTold) {
   EXPECT_FALSE(exists);
   OVOS_CloseNamedMutex(again);
 }
+
+#ifdef _WIN32
+// The instance mutex only marks the name: another thread can take it at once.
+TEST(OsNamedMutex, IsCreatedWithoutOwnership) {
+  OVOS_NamedMutex* mine = OVOS_CreateNamedMutex("orvel-os-test-unowned", nullptr);
+  ASSERT_NE(mine, nullptr);
+  DWORD waited = WAIT_FAILED;
+  std::thread other([&waited] {
+    HANDLE same = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, "orvel-os-test-unowned");
+    if (!same) return;
+    waited = WaitForSingleObject(same, 0);
+    if (waited == WAIT_OBJECT_0) ReleaseMutex(same);
+    CloseHandle(same);
+  });
+  other.join();
+  EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0));
+  OVOS_CloseNamedMutex(mine);
+}
+#endif
 
 TEST(OsClock, SleepAdvancesTheClock) {
   OVOS_BeginTimerPeriod();

@@ -17,6 +17,7 @@
 #include "core/threads.h"
 #include "core/video.h"
 #include "platform/cursors.h"
+#include "platform/ov_window.h"
 #include "platform/popups.h"
 #include "platform/resolution.h"
 #include "platform/window_messages.h"
@@ -286,6 +287,21 @@ TEST(Cursors, NamesSelectTheirCursor) {
   for (int i = 0; i < CURSOR_COUNT; ++i) EXPECT_EQ(OVI_CursorIndex(cursor_names[i]), i) << cursor_names[i];
   strcpy(core.program_features, "HIDE_CURSOR");
   EXPECT_EQ(OVI_CursorIndex("ARROW"), CURSOR_HIDDEN);
+  core.program_features[0] = 0;
+}
+
+// HIDE_CURSOR hides the cursor from the start, before the program ever sets one.
+TEST(Cursors, HiddenFromTheStartUnderHideCursor) {
+  const struct {
+    const char* features;
+    int shown;
+  } cases[] = {{"HIDE_CURSOR", CURSOR_HIDDEN}, {"", 0}};
+  for (const auto& c : cases) {
+    strcpy(core.program_features, c.features);
+    OVI_ShowCursor(5);
+    OVI_StartCursors();
+    EXPECT_EQ(OVI_ShownCursor(), c.shown) << c.features;
+  }
   core.program_features[0] = 0;
 }
 

@@ -158,6 +158,8 @@ void OVOS_BeginTimerPeriod() {}
 void OVOS_EndTimerPeriod() {}
 unsigned OVOS_Milliseconds() { return MonotonicMilliseconds(); }
 
+void OVOS_ExitProcess(int code) { _exit(code); }
+
 void OVOS_Sleep(unsigned milliseconds) {
   timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {

@@ -8,6 +8,7 @@
 
 namespace {
 bool exists = false;
+int shown_cursor = 0;
 }
 
 bool OVI_CreateWindow(const char*, int, int, bool) {
@@ -27,7 +28,8 @@ void OVI_DesktopSize(int* width, int* height) {
   *height = 1024;
 }
 void OVI_LoadCursors() {}
-void OVI_ShowCursor(int) {}
+void OVI_ShowCursor(int cursor) { shown_cursor = cursor >= 0 && cursor < CURSOR_COUNT ? cursor : CURSOR_HIDDEN; }
+int OVI_ShownCursor() { return shown_cursor; }
 const char* OVI_WindowExtension(const char*, const char*) { return nullptr; }
 
 // No operating-system texts are collected natively; there is no DirectX to ask.

@@ -81,7 +81,8 @@ bool OVOS_TryEnterCriticalSection(OVOS_CriticalSection* section) {
 void OVOS_LeaveCriticalSection(OVOS_CriticalSection* section) { LeaveCriticalSection(&section->section); }
 
 OVOS_NamedMutex* OVOS_CreateNamedMutex(const char* name, bool* already_exists) {
-  HANDLE handle = CreateMutexA(nullptr, TRUE, name);
+  // Only the name marks the running instance: nobody owns the mutex, so nothing waits on it.
+  HANDLE handle = CreateMutexA(nullptr, FALSE, name);
   if (already_exists) *already_exists = handle && GetLastError() == ERROR_ALREADY_EXISTS;
   if (!handle) return nullptr;
   return new OVOS_NamedMutex{handle};
@@ -89,7 +90,6 @@ OVOS_NamedMutex* OVOS_CreateNamedMutex(const char* name, bool* already_exists) {
 
 void OVOS_CloseNamedMutex(OVOS_NamedMutex* mutex) {
   if (!mutex) return;
-  ReleaseMutex(mutex->handle);
   CloseHandle(mutex->handle);
   delete mutex;
 }
@@ -98,6 +98,11 @@ void OVOS_BeginTimerPeriod() { timeBeginPeriod(1); }
 void OVOS_EndTimerPeriod() { timeEndPeriod(1); }
 unsigned OVOS_Milliseconds() { return timeGetTime(); }
 void OVOS_Sleep(unsigned milliseconds) { Sleep(milliseconds); }
+
+void OVOS_ExitProcess(int code) {
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  for (;;) Sleep(INFINITE);  // TerminateProcess of the own process does not return
+}
 
 void* OVOS_LoadLibrary(const char* path) {
   HMODULE module = LoadLibraryA(path);

@@ -180,3 +180,10 @@ void OVI_ShowCursor(int cursor) {
   if (!cursor_hidden && cursors[cursor]) current_cursor = cursors[cursor];
   SetCursor(cursor_hidden ? nullptr : current_cursor);
 }
+
+int OVI_ShownCursor() {
+  if (cursor_hidden) return CURSOR_HIDDEN;
+  for (int i = 0; i < CURSOR_COUNT; ++i)
+    if (cursors[i] && cursors[i] == current_cursor) return i;
+  return 0;
+}
