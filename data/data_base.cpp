@@ -288,44 +288,71 @@ bool DataManager::LoadCsv(const char* file) {
   return true;
 }
 
+namespace {
+
+// An attribute value as the reader reads it back: it takes "\\" as one backslash (a lone one
+// would swallow the next byte, or escape the closing quote), then "&quot;" as '"' and "&amp;" as
+// '&'; inside the quotes every other byte stands for itself.
+void AppendAttributeValue(std::string& out, const char* value) {
+  for (const char* c = Shown(value); *c; ++c) {
+    if (*c == '"') out += "&quot;";
+    else if (*c == '&') out += "&amp;";
+    else if (*c == '\\') out += "\\\\";
+    else out += *c;
+  }
+}
+
+// Node text is read back as it stands, but it cannot hold a tag's '<' or '>', or a '"' (which
+// would open quotes that run past the closing tag).
+bool FitsNodeText(const char* value) { return !strpbrk(Shown(value), "<>\""); }
+
+}  // namespace
+
 std::string DataManager::BuildXmlText() const {
   std::string out;
   out.reserve(16384);
-  char piece[4096];
-  auto add = [&](const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(piece, sizeof piece, format, arguments);
-    va_end(arguments);
-    out += piece;
+  auto attribute = [&out](const DataText& name, const DataText& value) {
+    out += Shown(name.c_str());
+    out += "=\"";
+    AppendAttributeValue(out, value.c_str());
+    out += '"';
   };
-  add("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n");
-  add("<root>\n");
+  out += "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n";
+  out += "<root>\n";
   for (const auto& array : arrays) {
-    add("\n");
-    add("\t<array id=\"%s\"", Shown(array->id.c_str()));
-    for (const DataParameter& attribute : array->attributes)
-      add(" %s=\"%s\"", Shown(attribute.name.c_str()), Shown(attribute.value.c_str()));
-    add(">\n");
+    out += "\n\t<array id=\"";
+    AppendAttributeValue(out, array->id.c_str());
+    out += '"';
+    for (const DataParameter& parameter : array->attributes) {
+      out += ' ';
+      attribute(parameter.name, parameter.value);
+    }
+    out += ">\n";
     for (const auto& node : array->nodes) {
       bool long_node = node->parameters.size() > 5;
       const DataParameter* data = nullptr;
-      add("\t\t<node ");
+      out += "\t\t<node ";
       for (const DataParameter& parameter : node->parameters) {
-        if (parameter.name.Is("DATA")) {
+        if (parameter.name.Is("DATA") && FitsNodeText(parameter.value.c_str())) {
           data = &parameter;
           continue;
         }
-        add("%s=\"%s\" ", Shown(parameter.name.c_str()), Shown(parameter.value.c_str()));
-        if (long_node) add("\n\t\t ");
+        attribute(parameter.name, parameter.value);
+        out += ' ';
+        if (long_node) out += "\n\t\t ";
       }
-      if (data) add(">%s</node>\n", Shown(data->value.c_str()));
-      else add("/>\n");
-      if (long_node) add("\n");
+      if (data) {
+        out += '>';
+        out += Shown(data->value.c_str());
+        out += "</node>\n";
+      } else {
+        out += "/>\n";
+      }
+      if (long_node) out += "\n";
     }
-    add("\t</array>\n");
+    out += "\t</array>\n";
   }
-  add("</root>\n");
+  out += "</root>\n";
   return out;
 }
 

@@ -173,6 +173,35 @@ TEST_F(DataBase, SaveAndLoadBackPlainAndScrambled) {
   }
 }
 
+// Values a player can type (a name in a score store) survive a save and a load, in parameters,
+// attributes and node text alike; a value without the reader's special characters is written
+// byte for byte.
+TEST_F(DataBase, SavedValuesWithQuotesAnglesAndAmpersandsLoadBack) {
+  const char* const values[] = {
+      "say \"hi\"", "a<b", "fish & chips", "&quot; stays &amp;", "<tag attr=\"x\">", "\"", "&", "<", "plain \\ text", "ends in \\",
+  };
+  for (const char* value : values) {
+    SCOPED_TRACE(value);
+    DataManager db(&service_table);
+    DataArray* array = db.AddArray("scores");
+    array->SetAttribute("title", value);
+    DataNode* node = array->AddNode();
+    node->SetParameter("id", "me");
+    node->SetParameter("name", value);
+    node->SetParameter("DATA", value);
+    ASSERT_TRUE(db.Save("user://names.xml", false));
+    DataManager back(&service_table);
+    ASSERT_TRUE(back.Load("user://names.xml")) << Read("user://names.xml");
+    EXPECT_STREQ(back.GetParameter("scores", "me", "name"), value) << Read("user://names.xml");
+    EXPECT_STREQ(back.GetParameter("scores", "me", "DATA"), value) << Read("user://names.xml");
+    const DataParameter* title = nullptr;
+    for (const DataParameter& attribute : back.FindArray("scores")->attributes)
+      if (attribute.name.Is("title")) title = &attribute;
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->value.c_str(), value);
+  }
+}
+
 TEST_F(DataBase, FailedSaveKeepsThePreviousFile) {
   Write("user://keep.xml", "previous");
   OVD_SetRenameFunction([](const char*, const char*) { return false; });  // the disk fails at the end
