@@ -177,8 +177,9 @@ TEST_F(DataBase, SaveAndLoadBackPlainAndScrambled) {
 // attributes and node text alike; a value without the reader's special characters is written
 // byte for byte.
 TEST_F(DataBase, SavedValuesWithQuotesAnglesAndAmpersandsLoadBack) {
+  const std::string long_value(5000, 'x');  // longer than any formatting buffer
   const char* const values[] = {
-      "say \"hi\"", "a<b", "fish & chips", "&quot; stays &amp;", "<tag attr=\"x\">", "\"", "&", "<", "plain \\ text", "ends in \\",
+      long_value.c_str(), "say \"hi\"", "a<b", "fish & chips", "&quot; stays &amp;", "<tag attr=\"x\">", "\"", "&", "<", "plain \\ text", "ends in \\",
   };
   for (const char* value : values) {
     SCOPED_TRACE(value);
