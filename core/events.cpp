@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/core_state.h"
 #include "core/threads.h"
+#include "resources/bitmaps.h"
 
 int key_states[KEY_CODES];
 float analog_values[KEY_CODES];
@@ -83,8 +84,8 @@ void UpdateInputStates(ProgramEvent* event) {
 int OVI_DispatchEvent(ProgramEvent* event) {
   if (OVI_ConsoleHandleEvent(event)) return 0;
   UpdateInputStates(event);
-  // Render-target bitmaps must be redrawn after a new screen size; they arrive with the bitmap
-  // resources, until then there are none.
+  // Render targets lost their contents with the old screen: the program redraws them first.
+  if (event->type == OV_EVENT_SCREEN_SIZE) OVI_AnnounceRenderTargets();
   ProgramInterface* program = core.program;
   if (!core.running || !program || !program->event) return 0;
   return program->event(*event);

@@ -32,6 +32,8 @@ void OVI_ProcessResourceQueue();
 // bitmap restored, render targets re-created and announced to the program (event 15).
 void OVI_DropBitmapTextures();
 void OVI_RestoreBitmaps();
+// Sends event 15 for every live render target (the dispatch of event 12, after a new screen size).
+void OVI_AnnounceRenderTargets();
 // "Cache"/"ReloadBitmaps": every counted bitmap loaded again.
 void OVI_ReloadBitmaps();
 // The sums the memory estimates and the resource listing show.

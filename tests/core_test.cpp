@@ -195,6 +195,24 @@ TEST_F(Core, ReinitSendsEventsInOrderAndAdoptsTheSize) {
   EXPECT_EQ(core.current.height, 600);
 }
 
+// The screen-size event's dispatch first tells the program to redraw every live render target.
+TEST_F(Core, ScreenSizeAfterReinitIsPrecededByOneRedrawPerRenderTarget) {
+  strcpy(core.program_features, "FREE_RESOLUTION");
+  Start();
+  Bitmap* target = service_table.OV_CreateBitmap("reinit target", 64, 64, 1);
+  ASSERT_NE(target, nullptr);
+  VideoParameters wanted = record.video;
+  wanted.width = 800;
+  wanted.height = 600;
+  ASSERT_TRUE(service_table.ReinitializeWithParameters(wanted));
+  OVI_Frame();
+  service_table.OV_ReleaseBitmap(target);
+  std::vector<std::string> expected = {"init", "event 11 0", "event 11 1",
+                                       "event 15 " + std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(target))),
+                                       "event 12 " + std::to_string(800 | 600 << 16), "render"};
+  EXPECT_EQ(calls, expected);
+}
+
 // A re-initialisation whose quick path fails and whose full path cannot bring a renderer back
 // leaves the loop idling instead of spinning.
 class NoModeChangeRenderer : public ScriptedRenderer {

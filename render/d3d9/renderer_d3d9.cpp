@@ -396,7 +396,9 @@ bool RendImpD3D9::LoadBitmapPixels(Bitmap* bitmap) {
 }
 
 void RendImpD3D9::FreeBitmapTexture(Bitmap* bitmap) {
-  if (!bitmap || !bitmap->hardware.has_texture) return;
+  if (!bitmap) return;
+  render_targets_.erase(bitmap);  // also one whose texture a failed reset already dropped
+  if (!bitmap->hardware.has_texture) return;
   OVI_UnbindTexture(bitmap->hardware.texture);
   for (IDirect3DBaseTexture9*& bound : stage_textures_)
     if (bound == bitmap->hardware.texture) bound = nullptr;
@@ -606,20 +608,23 @@ void RendImpD3D9::Present() {
   if (device_->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) Reset();
 }
 
-bool RendImpD3D9::Reset() {
+bool RendImpD3D9::Reset() { return Reset(true); }
+
+bool RendImpD3D9::Reset(bool announce_render_targets) {
   if (!device_) return false;
   device_valid_ = false;
   ReleaseBackBuffers();
-  // Render-target textures live in video memory: they go and come back after the reset.
+  // Render-target textures live in video memory: they go and come back after the reset. The
+  // list is kept until a reset succeeds, so a failed one leaves them to the next.
   std::vector<Bitmap*> targets(render_targets_.begin(), render_targets_.end());
   for (Bitmap* bitmap : targets) {
+    if (!bitmap->hardware.has_texture) continue;
     OVI_UnbindTexture(bitmap->hardware.texture);
     IDirect3DTexture9* texture = TextureOf(bitmap);
     Release(texture);
     bitmap->hardware.texture = nullptr;
     bitmap->hardware.has_texture = 0;
   }
-  render_targets_.clear();
   for (IDirect3DBaseTexture9*& texture : stage_textures_) texture = nullptr;
   device_->SetStreamSource(0, nullptr, 0, 0);
   device_->SetIndices(nullptr);
@@ -642,12 +647,15 @@ bool RendImpD3D9::Reset() {
     if (record->shadow) Upload(record);
   }
   OV_Log("Regenerating render targets...");
+  render_targets_.clear();
   for (Bitmap* bitmap : targets) {
     if (!bitmap->name) continue;
     CreateBitmapTexture(bitmap);
   }
+  // After a display-mode change the screen-size event's dispatch announces them instead, outside
+  // the bitmap and sound locks that the change runs under.
   for (Bitmap* bitmap : targets) {
-    if (!bitmap->name) continue;
+    if (!bitmap->name || !announce_render_targets) continue;
     OV_Log("Regenerating '%s'..", bitmap->name);
     ProgramEvent event = {};
     event.type = OV_EVENT_REDRAW_RENDER_TARGET;
@@ -664,7 +672,7 @@ bool RendImpD3D9::ChangeDisplayMode(int width, int height, bool windowed) {
   if (!device_) return false;
   OVI_AdjustWindow(width, height, windowed);
   BuildPresentParameters(width, height, windowed);
-  if (!Reset()) return false;
+  if (!Reset(false)) return false;
   SetShader(shader_);
   ApplyDefaultStates();
   OVI_ResetDrawingState();

@@ -69,8 +69,13 @@ class RendImpD3D9 : public RendererImplementation {
   void DrawInstanced(RenderVertexBuffer* instances, int instance_count, RenderVertexBuffer* geometry, int vertex_count,
                      RenderIndexBuffer* indices, int triangle_count);
 
-  // The reset a lost device goes through (also reachable directly, for tests).
+  // Resets the device (a lost device, a display-mode change): everything in video memory is made
+  // again. Render targets are announced to the program (event 15) unless the caller does it.
+  // The first form is the lost-device path (also reachable directly, for tests).
   bool Reset();
+  bool Reset(bool announce_render_targets);
+  // The parameters the next reset presents with (tests make a reset fail through them).
+  D3DPRESENT_PARAMETERS& PresentParameters() { return present_; }
   bool DeviceValid() const { return device_valid_; }
   IDirect3DDevice9* Device() const { return device_; }
 

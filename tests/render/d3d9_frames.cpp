@@ -55,6 +55,12 @@ const char kPixelCode[] =
     "float4 tint;\n"
     "struct In { float4 color : TEXCOORD1; float2 uv : TEXCOORD0; };\n"
     "float4 main(In i) : COLOR0 { return i.color * tint; }\n";
+int redraw_events;  // event 15, as the program receives it
+int OV_CALL CountRedraws(ProgramEvent event) {
+  if (event.type == OV_EVENT_REDRAW_RENDER_TARGET && event.word[0] == static_cast<int>(reinterpret_cast<intptr_t>(&target)))
+    ++redraw_events;
+  return 0;
+}
 Bitmap* files[3];  // the known pixels through PNG, JPEG and TGA files
 const char* const kFileNames[3] = {"res://known.png", "res://known.jpg", "res://known.tga"};
 Shader tinted;
@@ -298,6 +304,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   record.video.width = record.video.reference_width = 480;
   record.video.height = record.video.reference_height = 320;
   record.video.windowed = 1;
+  record.event = CountRedraws;
   core.program = &record;
   core.requested = core.current = record.video;
   RendImpD3D9* renderer = OVI_Direct3D9Renderer();
@@ -350,9 +357,27 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ok = false;
   }
   target.pixels = nullptr;
-  // The renderer's own reset path, as after a lost device: everything in video memory comes back.
+  // The renderer's own reset path, as after a lost device: everything in video memory comes back
+  // and the program hears once that the render target must be drawn again.
   ok = ok && renderer->Reset() && Stage(2, 480, 320);
+  if (ok && redraw_events != 1) {
+    fprintf(stderr, "d3d9_frames: the lost-device reset sent %d redraw events for the target\n", redraw_events);
+    ok = false;
+  }
+  // A reset that fails keeps the render targets for the next one (the mode change below).
+  renderer->PresentParameters().BackBufferCount = 100;
+  if (ok && renderer->Reset()) {
+    fprintf(stderr, "d3d9_frames: a reset with 100 back buffers succeeded\n");
+    ok = false;
+  }
+  // A mode change leaves the announcements to the screen-size event's dispatch.
+  redraw_events = 0;
   if (ok && !renderer->ChangeDisplayMode(400, 300, true)) ok = false;
+  if (ok && (redraw_events != 0 || !target.hardware.has_texture)) {
+    fprintf(stderr, "d3d9_frames: after the mode change: %d redraw events, target texture %d\n", redraw_events,
+            target.hardware.has_texture);
+    ok = false;
+  }
   screen_info.native_width = core.current.width = 400;
   screen_info.native_height = core.current.height = 300;
   ok = ok && Stage(3, 400, 300);
