@@ -399,6 +399,40 @@ TEST_F(ImageLoader, WrittenTgaIsBottomUpThirtyTwoBitsWithEightAlphaBits) {
 }
 
 // Colour types, bit depths, palettes and transparency, and what each becomes.
+// A manifest can give a bitmap a logical size larger than its image: writers and resizing work on
+// the image's own pixels.
+TEST_F(ImageLoader, PixelWorkTakesTheImageSizeNotTheLogicalSize) {
+  core.bitmap_channel_order = 0;
+  Image image = Smooth(10, 6);
+  struct Case {
+    const char* file;
+    int tolerance;
+  } cases[] = {{"user://logical.png", 0}, {"user://logical.tga", 0}, {"user://logical.jpg", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Bitmap source = BitmapOf(image, 0, true);
+    source.width = 40;
+    source.height = 30;
+    bool saved = loader->SaveImage(&source, c.file, 100);
+    free(source.pixels);
+    ASSERT_TRUE(saved);
+    Bitmap& back = Fresh();
+    ASSERT_TRUE(loader->Load(&back, c.file));
+    EXPECT_TRUE(Holds(back, image, 0, c.tolerance));
+  }
+  Bitmap plain = BitmapOf(image, 0, false);
+  Bitmap scaled = BitmapOf(image, 0, false);
+  scaled.width = 40;
+  scaled.height = 30;
+  Bitmap& from_plain = Fresh();
+  Bitmap& from_scaled = Fresh();
+  ASSERT_TRUE(OVI_CreateImageResized(&from_plain, &plain, 4, 3));
+  ASSERT_TRUE(OVI_CreateImageResized(&from_scaled, &scaled, 4, 3));
+  EXPECT_EQ(memcmp(from_plain.pixels, from_scaled.pixels, 4 * 3 * 4), 0);
+  free(plain.pixels);
+  free(scaled.pixels);
+}
+
 TEST_F(ImageLoader, PngChannelRules) {
   std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {90, 80, 70}};
   struct Case {
