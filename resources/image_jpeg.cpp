@@ -142,14 +142,11 @@ void DecodeBody(JpegReadJob* job, const unsigned char* data, size_t size) {
     job->refused = true;
     return;
   }
-  if (info->arith_code) {
-    OV_LogLevel(LOG_WARNING, "Load JPG - '%s' is arithmetic-coded; only Huffman-coded JPEG files are read.", label);
-    job->refused = true;
-    return;
-  }
-  // At least one bit for each 8 x 8 block of the full-resolution component.
+  // Huffman coding spends at least one bit on each 8 x 8 block of the full-resolution component.
+  // Arithmetic coding has no such floor (an empty block costs a small fraction of a bit), so
+  // those files are bounded by the size limit alone.
   double blocks = static_cast<double>((width + 7) / 8) * ((height + 7) / 8);
-  if (!OVI_CheckImageData("JPEG", label, width, height, size, blocks / 8)) {
+  if (!info->arith_code && !OVI_CheckImageData("JPEG", label, width, height, size, blocks / 8)) {
     job->refused = true;
     return;
   }

@@ -15,8 +15,8 @@
 // - uncompressed TGA: all width x height pixels must be in the file;
 // - run-length TGA: at least one packet (a header byte and one pixel) per 128 pixels;
 // - PNG: the raw samples can shrink at most 1032 times under deflate;
-// - JPEG: every 8 x 8 block of the full-resolution component costs at least one bit under
-//   Huffman coding (arithmetic-coded files are refused, as the IJG 6b library does).
+// - Huffman-coded JPEG: every 8 x 8 block of the full-resolution component costs at least one
+//   bit. Arithmetic-coded JPEG has no such floor and is held by the size limit alone.
 // Image files larger than IMAGE_MAX_FILE_BYTES are not read at all.
 #pragma once
 
