@@ -442,7 +442,7 @@ Bitmap* OV_CALL OV_CreateBitmap(const char* requested, int width, int height, in
 
 void OV_CALL OV_ReleaseBitmap(Bitmap* b) {
   if (!b || !b->name || Placeholder(b->name)) return;
-  if (b == OVI_CurrentRenderTarget()) {
+  if (b == OVI_CurrentRenderTarget() || b == OVI_CurrentDepthTarget()) {
     OV_Report(LOG_ERROR,
               "OV_ReleaseBitmap: Releasing current render target bitmap '%s' is not allowed. Please fix your application "
               "code to first set the render target to NULL.",

@@ -14,6 +14,7 @@
 #include "core/threads.h"
 #include "data/data_base.h"
 #include "render/renderer_headless.h"
+#include "render/targets.h"
 #include "resources/bitmap.h"
 #include "resources/bitmaps.h"
 #include "tests/support/file_system_fixture.h"
@@ -196,6 +197,26 @@ TEST_F(Bitmaps, CreatedBitmapsAndRenderTargets) {
   OV_ReleaseBitmap(target);
   EXPECT_EQ(Logged("[POPUP] OV_ReleaseBitmap: Releasing current render target bitmap 'target' is not allowed."), 1);
   EXPECT_EQ(target->name, nullptr);  // not reloadable: gone at 0
+}
+
+// Releasing the colour or the depth bitmap drawing goes to is reported and puts drawing back on
+// the screen first.
+TEST_F(Bitmaps, ReleasingACurrentTargetIsReported) {
+  const char* cases[] = {"colour", "depth"};
+  for (const char* released : cases) {
+    SCOPED_TRACE(released);
+    CapturedLog().clear();
+    Bitmap* colour = OV_CreateBitmap("colour", 8, 8, 1);
+    Bitmap* depth = OV_CreateBitmap("depth", 8, 8, 4);
+    service_table.OV_PushRenderTargetWithDepth(colour, depth);
+    ASSERT_EQ(OVI_CurrentRenderTarget(), colour);
+    OV_ReleaseBitmap(strcmp(released, "colour") == 0 ? colour : depth);
+    EXPECT_EQ(Logged(std::string("[POPUP] OV_ReleaseBitmap: Releasing current render target bitmap '") + released +
+                     "' is not allowed."),
+              1);
+    EXPECT_EQ(OVI_CurrentRenderTarget(), nullptr);
+    OVI_ResetBitmaps();
+  }
 }
 
 TEST_F(Bitmaps, WorkerThreadsQueueTheirUploads) {
