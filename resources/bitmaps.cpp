@@ -538,16 +538,25 @@ void OV_CALL OV_ResizeBitmap(Bitmap* b, int width, int height) {
   if (!b) return;
   if (b->width == width && b->height == height && b->image_width == width && b->image_height == height) return;
   if (!(b->flags & BITMAP_FLAG_RENDER_TARGET)) {
+    // The sizes change only together with the pixels: a resize the image loader refuses leaves
+    // the bitmap as it was, so that nothing reads more pixels than there are.
     LockBitmap(b);
+    bool resized = true;
     if (b->pixels) {
-      Bitmap resized = {};
-      if (OVI_CreateImageResized(&resized, b, width, height)) {
+      Bitmap copy = {};
+      resized = OVI_CreateImageResized(&copy, b, width, height);
+      if (resized) {
         FreePixels(b);
-        b->pixels = resized.pixels;
+        b->pixels = copy.pixels;
       }
     }
-    b->width = b->image_width = width;
-    b->height = b->image_height = height;
+    if (resized) {
+      b->width = b->image_width = width;
+      b->height = b->image_height = height;
+    } else {
+      OV_LogLevel(LOG_WARNING, "OV_ResizeBitmap: unable to resize bitmap '%s' to %dx%d; it keeps its size %dx%d.",
+                  NameOf(b), width, height, b->image_width, b->image_height);
+    }
     UnlockBitmap(b);
     return;
   }

@@ -219,6 +219,29 @@ TEST_F(Bitmaps, ReleasingACurrentTargetIsReported) {
   }
 }
 
+// A resize the image loader refuses (and a create of an existing name that resizes) leaves the
+// bitmap as it was: its sizes always describe its pixels.
+TEST_F(Bitmaps, RefusedResizeKeepsSizesAndPixelsTogether) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool through_create;
+  } cases[] = {{"too wide", 70000, 8, false}, {"no height", 16, 0, false}, {"create, too tall", 16, 70000, true}};
+  Bitmap* canvas = OV_CreateBitmap("canvas", 16, 8, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.through_create) EXPECT_EQ(OV_CreateBitmap("canvas", c.width, c.height, 0), canvas);
+    else OV_ResizeBitmap(canvas, c.width, c.height);
+    EXPECT_EQ(canvas->width, 16);
+    EXPECT_EQ(canvas->height, 8);
+    EXPECT_EQ(canvas->image_width, 16);
+    EXPECT_EQ(canvas->image_height, 8);
+    ASSERT_NE(canvas->pixels, nullptr);
+  }
+  EXPECT_EQ(Logged("OV_ResizeBitmap: unable to resize bitmap 'canvas'"), 3);
+  EXPECT_TRUE(OV_SaveBitmap(canvas, "user://canvas.tga", 0));
+}
+
 TEST_F(Bitmaps, WorkerThreadsQueueTheirUploads) {
   Bitmap* b = nullptr;
   std::thread worker([&b] { b = OV_LoadBitmap("res://ui/button.tga", CACHE_PIXELS | CACHE_TEXTURE); });
