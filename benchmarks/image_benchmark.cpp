@@ -117,8 +117,8 @@ bool PrepareDataSet(std::string* error) {
     if (!reuse) {
       core.bitmap_channel_order = 0;
       Bitmap bitmap = {};
-      bitmap.width = file.width;
-      bitmap.height = file.height;
+      bitmap.width = bitmap.image_width = file.width;
+      bitmap.height = bitmap.image_height = file.height;
       bitmap.pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(file.width) * file.height * 4));
       Paint(bitmap.pixels, file.width, file.height, file.png);
       bool saved = OVI_ImageLoader()->SaveImage(&bitmap, virtual_name.c_str(), 90);

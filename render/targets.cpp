@@ -82,6 +82,7 @@ void OVI_ResetRenderTargets() {
 
 int OVI_RenderTargetDepth() { return targets.empty() ? 0 : static_cast<int>(targets.size()) - 1; }
 Bitmap* OVI_CurrentRenderTarget() { return selected.colour; }
+Bitmap* OVI_CurrentDepthTarget() { return selected.depth; }
 void OVI_TargetSize(int* width, int* height) { SizeOf(selected.colour, width, height); }
 int OVI_ScissorDepth() { return scissor_depth; }
 

@@ -12,6 +12,7 @@ void OVI_ClearDrawingTargets();
 void OVI_ResetRenderTargets();
 int OVI_RenderTargetDepth();  // entries above the screen entry
 Bitmap* OVI_CurrentRenderTarget();
+Bitmap* OVI_CurrentDepthTarget();  // null when drawing has no depth bitmap of its own
 // The pixel size of the current target: its texture, or the screen.
 void OVI_TargetSize(int* width, int* height);
 int OVI_ScissorDepth();  // -1 when empty

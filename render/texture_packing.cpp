@@ -26,53 +26,57 @@ int OVI_NextPowerOfTwo(int value) {
 }
 
 TexturePlan OVI_PlanTexture(Bitmap* bitmap) {
+  // The texture holds the image's own pixels; the logical size (which a manifest may set) only
+  // decides how large the bitmap is drawn.
+  const int width = bitmap->image_width, height = bitmap->image_height;
   TexturePlan plan = {};
   if (bitmap->name && strstr(bitmap->name, "textures/")) bitmap->edge_mode = EDGE_NONE;
-  if (PowerOfTwo(bitmap->width) && PowerOfTwo(bitmap->height)) bitmap->edge_mode = EDGE_NONE;
+  if (PowerOfTwo(width) && PowerOfTwo(height)) bitmap->edge_mode = EDGE_NONE;
   if (!(bitmap->flags & BITMAP_FLAG_ALPHA) && bitmap->edge_mode == EDGE_TRANSPARENT) bitmap->edge_mode = EDGE_REPLICATE;
   int border = bitmap->edge_mode <= EDGE_TRANSPARENT ? 1 : 0;
-  plan.border_x = Border(bitmap->width, border);
-  plan.border_y = Border(bitmap->height, border);
+  plan.border_x = Border(width, border);
+  plan.border_y = Border(height, border);
   if (plan.border_x == 0 && plan.border_y == 0) bitmap->edge_mode = EDGE_NONE;
   plan.edge_mode = bitmap->edge_mode;
-  plan.texture_width = OVI_NextPowerOfTwo(bitmap->width + 2 * plan.border_x);
-  plan.texture_height = OVI_NextPowerOfTwo(bitmap->height + 2 * plan.border_y);
+  plan.texture_width = OVI_NextPowerOfTwo(width + 2 * plan.border_x);
+  plan.texture_height = OVI_NextPowerOfTwo(height + 2 * plan.border_y);
   float tw = static_cast<float>(plan.texture_width), th = static_cast<float>(plan.texture_height);
   plan.left = plan.border_x / tw;
   plan.top = plan.border_y / th;
-  plan.right = (bitmap->width + plan.border_x) / tw;
-  plan.bottom = (bitmap->height + plan.border_y) / th;
+  plan.right = (width + plan.border_x) / tw;
+  plan.bottom = (height + plan.border_y) / th;
   return plan;
 }
 
 void OVI_PackTexturePixels(const Bitmap& bitmap, const TexturePlan& plan, unsigned char* texture, size_t pitch) {
-  const size_t row = static_cast<size_t>(bitmap.width) * 4;
+  const int width = bitmap.image_width, height = bitmap.image_height;
+  const size_t row = static_cast<size_t>(width) * 4;
   const int bx = plan.border_x, by = plan.border_y;
   if (bx == 0 && by == 0 && pitch == row) {
-    memcpy(texture, bitmap.pixels, row * bitmap.height);
+    memcpy(texture, bitmap.pixels, row * height);
   } else {
-    for (int y = 0; y < bitmap.height; ++y)
+    for (int y = 0; y < height; ++y)
       memcpy(texture + (y + by) * pitch + bx * 4, bitmap.pixels + y * row, row);
   }
   if (plan.edge_mode != EDGE_REPLICATE && plan.edge_mode != EDGE_TRANSPARENT) return;
   auto at = [&](int x, int y) { return texture + y * pitch + x * 4; };
   // Columns first (inside the image rows), then whole rows, so the corners are replicated too.
-  for (int y = by; y < by + bitmap.height; ++y) {
+  for (int y = by; y < by + height; ++y) {
     if (bx) {
       memcpy(at(0, y), at(bx, y), 4);
-      memcpy(at(bx + bitmap.width, y), at(bx + bitmap.width - 1, y), 4);
+      memcpy(at(bx + width, y), at(bx + width - 1, y), 4);
     }
   }
-  const size_t full = static_cast<size_t>(bitmap.width + 2 * bx) * 4;
+  const size_t full = static_cast<size_t>(width + 2 * bx) * 4;
   if (by) {
     memcpy(at(0, 0), at(0, by), full);
-    memcpy(at(0, by + bitmap.height), at(0, by + bitmap.height - 1), full);
+    memcpy(at(0, by + height), at(0, by + height - 1), full);
   }
   if (plan.edge_mode != EDGE_TRANSPARENT) return;
-  const int w = bitmap.width + 2 * bx, h = bitmap.height + 2 * by;
+  const int w = width + 2 * bx, h = height + 2 * by;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      bool border_pixel = x < bx || x >= bx + bitmap.width || y < by || y >= by + bitmap.height;
+      bool border_pixel = x < bx || x >= bx + width || y < by || y >= by + height;
       if (border_pixel) at(x, y)[3] = 0;
     }
 }

@@ -17,7 +17,8 @@ struct TexturePlan {
 
 int OVI_NextPowerOfTwo(int value);
 // Settles the bitmap's edge mode (names under "textures/" and power-of-two sizes get none) and
-// plans the texture.
+// plans the texture. Both work on the image size (image_width x image_height, the size of the
+// pixels), never on the logical size.
 TexturePlan OVI_PlanTexture(Bitmap* bitmap);
 // Copies the bitmap's rows into a texture of the plan's size (pitch bytes per row) at the
 // border offset and fills the border as its edge mode says.

@@ -262,6 +262,24 @@ std::string SourceFile(const char* name) {
   return "";
 }
 
+void SetSourceFile(Bitmap* b, const char* file) {
+  free(b->source_file);
+  size_t length = strlen(file);
+  b->source_file = static_cast<char*>(malloc(length + 1));
+  memcpy(b->source_file, file, length + 1);
+}
+
+// An http:// bitmap: the file API downloads it once into cache:// (or finds it there). The cache
+// file becomes the source file, so that a refresh can delete it and download again.
+bool LoadHttp(Bitmap* b) {
+  FileHandle* file = OV_OpenFile(b->name, "rb");
+  if (!file) return false;
+  SetSourceFile(b, file->name);
+  OV_CloseFile(file);
+  // Read through the URL, whose extension names the format; the file API serves it from the cache.
+  return OVI_ImageLoader()->Load(b, b->name);
+}
+
 void LoadFromSource(Bitmap* b) {
   if (b->state != BITMAP_STATE_NOT_LOADED) return;
   if (Placeholder(b->name)) {
@@ -277,17 +295,16 @@ void LoadFromSource(Bitmap* b) {
   std::string source = SourceFile(b->name);
   bool loaded = false;
   if (!source.empty()) {
-    free(b->source_file);
-    b->source_file = static_cast<char*>(malloc(source.size() + 1));
-    memcpy(b->source_file, source.c_str(), source.size() + 1);
+    SetSourceFile(b, source.c_str());
     if (strncmp(b->name, "http://", 7) == 0 && strchr(b->name, '*')) {
       OV_LogLevel(LOG_WARNING, "Asterisk character ('*') isn't allowed in http:// url file names such as '%s'\n", b->name);
+    } else if (strncmp(b->name, "http://", 7) == 0) {
+      loaded = LoadHttp(b);
     } else if (source.size() > 4 && source.compare(source.size() - 4, 4, ".bms") == 0) {
       OV_LogLevel(LOG_WARNING, "Bitmap sequence '%s' can not be loaded yet.", source.c_str());
     } else if (strchr(b->name, '*')) {
       OV_LogLevel(LOG_WARNING, "Bitmap sequence '%s' can not be loaded yet.", b->name);
     } else {
-      // http:// names go through the file API too, which downloads them once into cache://.
       loaded = OVI_ImageLoader()->Load(b, source.c_str());
     }
   }
@@ -442,7 +459,7 @@ Bitmap* OV_CALL OV_CreateBitmap(const char* requested, int width, int height, in
 
 void OV_CALL OV_ReleaseBitmap(Bitmap* b) {
   if (!b || !b->name || Placeholder(b->name)) return;
-  if (b == OVI_CurrentRenderTarget()) {
+  if (b == OVI_CurrentRenderTarget() || b == OVI_CurrentDepthTarget()) {
     OV_Report(LOG_ERROR,
               "OV_ReleaseBitmap: Releasing current render target bitmap '%s' is not allowed. Please fix your application "
               "code to first set the render target to NULL.",
@@ -511,6 +528,7 @@ ov_bool OV_CALL OV_SaveBitmap(Bitmap* b, const char* path, int quality) {
 void OV_CALL OV_RefreshBitmap(Bitmap* b) {
   if (!b || !b->name || Placeholder(b->name)) return;
   if (strncmp(b->name, "http://", 7) == 0) {
+    // The source file is the download's cache file: without it the reload downloads again.
     if (b->source_file && strncmp(b->source_file, "http://", 7) != 0) OV_DeleteFile(b->source_file);
     int mode = b->cache_mode;
     OV_SetBitmapCacheMode(b, CACHE_NOTHING);
@@ -523,7 +541,17 @@ void OV_CALL OV_RefreshBitmap(Bitmap* b) {
     return;
   }
   if (b->flags & BITMAP_FLAG_RENDER_TARGET) {
-    if (core.renderer) core.renderer->CopyRenderTargetToBitmapPixels(b);
+    // The renderer copies into pixels the bitmap already has; the first refresh makes them, at
+    // the image size, and a failed copy leaves none rather than zeros.
+    LockBitmap(b);
+    bool made = false;
+    if (!b->pixels && b->image_width > 0 && b->image_height > 0) {
+      b->pixels = static_cast<unsigned char*>(calloc(static_cast<size_t>(b->image_width) * b->image_height, 4));
+      made = b->pixels != nullptr;
+    }
+    bool copied = b->pixels && core.renderer && core.renderer->CopyRenderTargetToBitmapPixels(b);
+    if (!copied && made) FreePixels(b);
+    UnlockBitmap(b);
     return;
   }
   LockBitmap(b);
@@ -538,23 +566,36 @@ void OV_CALL OV_ResizeBitmap(Bitmap* b, int width, int height) {
   if (!b) return;
   if (b->width == width && b->height == height && b->image_width == width && b->image_height == height) return;
   if (!(b->flags & BITMAP_FLAG_RENDER_TARGET)) {
+    // The sizes change only together with the pixels: a resize the image loader refuses leaves
+    // the bitmap as it was, so that nothing reads more pixels than there are.
     LockBitmap(b);
+    bool resized = true;
     if (b->pixels) {
-      Bitmap resized = {};
-      if (OVI_CreateImageResized(&resized, b, width, height)) {
+      Bitmap copy = {};
+      resized = OVI_CreateImageResized(&copy, b, width, height);
+      if (resized) {
         FreePixels(b);
-        b->pixels = resized.pixels;
+        b->pixels = copy.pixels;
       }
     }
-    b->width = b->image_width = width;
-    b->height = b->image_height = height;
+    if (resized) {
+      b->width = b->image_width = width;
+      b->height = b->image_height = height;
+    } else {
+      OV_LogLevel(LOG_WARNING, "OV_ResizeBitmap: unable to resize bitmap '%s' to %dx%d; it keeps its size %dx%d.",
+                  NameOf(b), width, height, b->image_width, b->image_height);
+    }
     UnlockBitmap(b);
     return;
   }
   OV_Log("OV_ResizeBitmap resizing render target '%s' from %dx%d to %dx%d", b->name ? b->name : "null", b->width,
          b->height, width, height);
+  LockBitmap(b);
   b->width = b->image_width = width;
   b->height = b->image_height = height;
+  // Pixels read back from the old texture no longer match; the next refresh reads the new one.
+  FreePixels(b);
+  UnlockBitmap(b);
   if (MainOrThreaded()) {
     Unqueue(b);
     CallRendererToFree(b);

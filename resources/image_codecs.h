@@ -29,7 +29,8 @@ bool OVI_ReadTGASize(Bitmap* bitmap, const unsigned char* data, size_t size);
 bool OVI_ReadPNGSize(Bitmap* bitmap, const unsigned char* data, size_t size);
 bool OVI_ReadJPGSize(Bitmap* bitmap, const unsigned char* data, size_t size);
 
-// Encoders of the bitmap's width x height pixels to a native path.
+// Encoders of the bitmap's pixels (image_width x image_height; the logical size plays no part)
+// to a native path.
 bool OVI_WriteTGA(const Bitmap* bitmap, const char* native_path);
 bool OVI_WritePNG(const Bitmap* bitmap, const char* native_path);
 bool OVI_WriteJPG(const Bitmap* bitmap, const char* native_path, int quality);

@@ -142,14 +142,11 @@ void DecodeBody(JpegReadJob* job, const unsigned char* data, size_t size) {
     job->refused = true;
     return;
   }
-  if (info->arith_code) {
-    OV_LogLevel(LOG_WARNING, "Load JPG - '%s' is arithmetic-coded; only Huffman-coded JPEG files are read.", label);
-    job->refused = true;
-    return;
-  }
-  // At least one bit for each 8 x 8 block of the full-resolution component.
+  // Huffman coding spends at least one bit on each 8 x 8 block of the full-resolution component.
+  // Arithmetic coding has no such floor (an empty block costs a small fraction of a bit), so
+  // those files are bounded by the size limit alone.
   double blocks = static_cast<double>((width + 7) / 8) * ((height + 7) / 8);
-  if (!OVI_CheckImageData("JPEG", label, width, height, size, blocks / 8)) {
+  if (!info->arith_code && !OVI_CheckImageData("JPEG", label, width, height, size, blocks / 8)) {
     job->refused = true;
     return;
   }
@@ -235,18 +232,18 @@ void WriteBody(JpegWriteJob* job) {
   job->destination->manager.term_destination = TermDestination;
   info->dest = &job->destination->manager;
   const Bitmap* bitmap = job->bitmap;
-  info->image_width = static_cast<JDIMENSION>(bitmap->width);
-  info->image_height = static_cast<JDIMENSION>(bitmap->height);
+  info->image_width = static_cast<JDIMENSION>(bitmap->image_width);
+  info->image_height = static_cast<JDIMENSION>(bitmap->image_height);
   info->input_components = 3;
   info->in_color_space = JCS_RGB;
   jpeg_set_defaults(info);
   jpeg_set_quality(info, job->quality, TRUE);
   jpeg_start_compress(info, TRUE);
   const bool bgra = core.bitmap_channel_order == 1;
-  const size_t stride = static_cast<size_t>(bitmap->width) * 4;
+  const size_t stride = static_cast<size_t>(bitmap->image_width) * 4;
   while (info->next_scanline < info->image_height) {
     const unsigned char* in = bitmap->pixels + info->next_scanline * stride;
-    for (int x = 0; x < bitmap->width; ++x, in += 4) {
+    for (int x = 0; x < bitmap->image_width; ++x, in += 4) {
       job->row[x * 3] = bgra ? in[2] : in[0];
       job->row[x * 3 + 1] = in[1];
       job->row[x * 3 + 2] = bgra ? in[0] : in[2];
@@ -324,7 +321,7 @@ bool OVI_WriteJPG(const Bitmap* bitmap, const char* native_path, int quality) {
   }
   JpegWriteJob* job = static_cast<JpegWriteJob*>(calloc(1, sizeof(JpegWriteJob)));
   JpegDestination* destination = static_cast<JpegDestination*>(calloc(1, sizeof(JpegDestination)));
-  unsigned char* row = static_cast<unsigned char*>(malloc(static_cast<size_t>(bitmap->width) * 3));
+  unsigned char* row = static_cast<unsigned char*>(malloc(static_cast<size_t>(bitmap->image_width) * 3));
   bool ok = false;
   if (job && destination && row) {
     SetUpErrors(&job->error);

@@ -94,11 +94,11 @@ bool OVI_CheckImageData(const char* format, const char* label, long long width, 
 }
 
 bool OVI_CheckWritable(const Bitmap* bitmap, const char* path) {
-  if (bitmap->pixels && bitmap->width >= 1 && bitmap->height >= 1 && bitmap->width <= 65535 &&
-      bitmap->height <= 65535)
+  if (bitmap->pixels && bitmap->image_width >= 1 && bitmap->image_height >= 1 && bitmap->image_width <= 65535 &&
+      bitmap->image_height <= 65535)
     return true;
   OV_LogLevel(LOG_WARNING, "SaveImage - bitmap '%s' has no pixels to write to '%s' (%dx%d).", OVI_ImageLabel(bitmap),
-              path, bitmap->width, bitmap->height);
+              path, bitmap->image_width, bitmap->image_height);
   return false;
 }
 

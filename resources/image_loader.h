@@ -1,8 +1,11 @@
 // The image loader: PNG (libpng), JPEG (libjpeg) and TGA (our own) files into 32-bit pixels in
 // the renderer's channel order, the same three formats written back, and resized copies.
 //
-// Pixels are width x height x 4 bytes, rows top to bottom; with core.bitmap_channel_order 1 each
-// pixel is B, G, R, A, with 0 it is R, G, B, A. Pixel memory comes from the C heap (malloc/free).
+// Pixels are image_width x image_height x 4 bytes, rows top to bottom; with
+// core.bitmap_channel_order 1 each pixel is B, G, R, A, with 0 it is R, G, B, A. Pixel memory comes
+// from the C heap (malloc/free). A load sets the logical width and height to the image size too,
+// but a manifest may change them afterwards: they say how large the bitmap is drawn, and no pixel
+// work (writing, resizing, texture packing) reads them.
 //
 // Size limit for decoded files: at most IMAGE_MAX_SIDE (16384) pixels a side and IMAGE_MAX_PIXELS
 // (64 M pixels, 256 MB of pixel data) in all. A 32-bit process has 2 GB of address space, and a
@@ -12,8 +15,8 @@
 // - uncompressed TGA: all width x height pixels must be in the file;
 // - run-length TGA: at least one packet (a header byte and one pixel) per 128 pixels;
 // - PNG: the raw samples can shrink at most 1032 times under deflate;
-// - JPEG: every 8 x 8 block of the full-resolution component costs at least one bit under
-//   Huffman coding (arithmetic-coded files are refused, as the IJG 6b library does).
+// - Huffman-coded JPEG: every 8 x 8 block of the full-resolution component costs at least one
+//   bit. Arithmetic-coded JPEG has no such floor and is held by the size limit alone.
 // Image files larger than IMAGE_MAX_FILE_BYTES are not read at all.
 #pragma once
 

@@ -191,12 +191,13 @@ void WriteBody(PngWriteJob* job) {
   png_structp png = job->png;
   const Bitmap* bitmap = job->bitmap;
   png_set_write_fn(png, job, WriteToFile, FlushFile);
-  png_set_IHDR(png, job->info, static_cast<png_uint_32>(bitmap->width), static_cast<png_uint_32>(bitmap->height), 8,
+  png_set_IHDR(png, job->info, static_cast<png_uint_32>(bitmap->image_width),
+               static_cast<png_uint_32>(bitmap->image_height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, job->info);
   if (core.bitmap_channel_order == 1) png_set_bgr(png);
-  const size_t stride = static_cast<size_t>(bitmap->width) * 4;
-  for (int y = 0; y < bitmap->height; ++y) job->rows[y] = bitmap->pixels + y * stride;
+  const size_t stride = static_cast<size_t>(bitmap->image_width) * 4;
+  for (int y = 0; y < bitmap->image_height; ++y) job->rows[y] = bitmap->pixels + y * stride;
   png_write_image(png, job->rows);
   png_write_end(png, nullptr);
 }
@@ -262,7 +263,7 @@ bool OVI_DecodePNG(ImageLoaderImp& loader, Bitmap* bitmap, const unsigned char* 
 }
 
 bool OVI_WritePNG(const Bitmap* bitmap, const char* native_path) {
-  if (static_cast<png_uint_32>(bitmap->height) > PNG_UINT_32_MAX / sizeof(png_bytep)) {
+  if (static_cast<png_uint_32>(bitmap->image_height) > PNG_UINT_32_MAX / sizeof(png_bytep)) {
     OV_LogLevel(LOG_ERROR, "Image is too tall to process in memory");
     return false;
   }
@@ -280,7 +281,7 @@ bool OVI_WritePNG(const Bitmap* bitmap, const char* native_path) {
     OV_LogLevel(LOG_ERROR, "WritePNG: png_create_write_struct failed.");
   } else if (!(job.info = png_create_info_struct(job.png))) {
     OV_LogLevel(LOG_ERROR, "WritePNG: png_create_info_struct failed.");
-  } else if (!(job.rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * static_cast<size_t>(bitmap->height))))) {
+  } else if (!(job.rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * static_cast<size_t>(bitmap->image_height))))) {
     OV_LogLevel(LOG_ERROR, "Image is too tall to process in memory");
   } else if (!GuardedWrite(&job)) {
     OV_LogLevel(LOG_ERROR, "WritePNG: setjmp(png_jmpbuf(png_ptr)) failed.");

@@ -167,13 +167,14 @@ bool OVI_CreateImageResized(Bitmap* target, const Bitmap* source, int width, int
     OV_LogLevel(LOG_WARNING, "OVI_CreateImageResized bm_source is null.");
     return false;
   }
-  if (!source->pixels || source->width < 1 || source->height < 1) {
+  // The pixels are image_width x image_height; the logical size (a manifest's) plays no part.
+  if (!source->pixels || source->image_width < 1 || source->image_height < 1) {
     OV_LogLevel(LOG_WARNING, "OVI_CreateImageResized bm_source '%s' has no pixels.",
                 source->name ? source->name : "(null)");
     return false;
   }
   if (width < 1 || width > 65535 || height < 1 || height > 65535) return false;
-  const int sw = source->width, sh = source->height;
+  const int sw = source->image_width, sh = source->image_height;
   const unsigned long long bytes = static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 4;
   const unsigned long long source_bytes = static_cast<unsigned long long>(sw) * static_cast<unsigned long long>(sh) * 4;
   if (bytes > kMaxResizedBytes || bytes > SIZE_MAX || source_bytes > SIZE_MAX) {

@@ -182,7 +182,7 @@ bool OVI_WriteTGA(const Bitmap* bitmap, const char* native_path) {
     OV_LogLevel(LOG_WARNING, "Unable to open file '%s' for writing.", native_path);
     return false;
   }
-  const int width = bitmap->width, height = bitmap->height;
+  const int width = bitmap->image_width, height = bitmap->image_height;
   unsigned char header[kHeaderSize] = {};
   header[2] = 2;
   header[12] = static_cast<unsigned char>(width & 0xff);

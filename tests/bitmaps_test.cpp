@@ -9,21 +9,30 @@
 #include <thread>
 #include <vector>
 
+#include "core/byte_buffer.h"
 #include "core/core_state.h"
 #include "core/service_table.h"
 #include "core/threads.h"
 #include "data/data_base.h"
 #include "render/renderer_headless.h"
+#include "render/targets.h"
 #include "resources/bitmap.h"
 #include "resources/bitmaps.h"
 #include "tests/support/file_system_fixture.h"
 
 namespace {
 
-// Gives every bitmap a texture of its own size and counts the calls.
+// Gives every bitmap a texture of its own size and counts the calls. A render target's texture
+// reads back as bytes of 0x5A, into pixels the bitmap must already have.
 class TextureRenderer : public RendImpHeadless {
  public:
-  int created = 0, loaded = 0, freed = 0;
+  int created = 0, loaded = 0, freed = 0, copied = 0;
+  bool CopyRenderTargetToBitmapPixels(Bitmap* b) override {
+    if (!(b->flags & BITMAP_FLAG_RENDER_TARGET) || !b->hardware.has_texture || !b->pixels) return false;
+    ++copied;
+    memset(b->pixels, 0x5A, static_cast<size_t>(b->image_width) * b->image_height * 4);
+    return true;
+  }
   int textures[64];
   int next = 0;
   bool CreateBitmapTexture(Bitmap* b) override {
@@ -196,6 +205,93 @@ TEST_F(Bitmaps, CreatedBitmapsAndRenderTargets) {
   OV_ReleaseBitmap(target);
   EXPECT_EQ(Logged("[POPUP] OV_ReleaseBitmap: Releasing current render target bitmap 'target' is not allowed."), 1);
   EXPECT_EQ(target->name, nullptr);  // not reloadable: gone at 0
+}
+
+// Releasing the colour or the depth bitmap drawing goes to is reported and puts drawing back on
+// the screen first.
+TEST_F(Bitmaps, ReleasingACurrentTargetIsReported) {
+  const char* cases[] = {"colour", "depth"};
+  for (const char* released : cases) {
+    SCOPED_TRACE(released);
+    CapturedLog().clear();
+    Bitmap* colour = OV_CreateBitmap("colour", 8, 8, 1);
+    Bitmap* depth = OV_CreateBitmap("depth", 8, 8, 4);
+    service_table.OV_PushRenderTargetWithDepth(colour, depth);
+    ASSERT_EQ(OVI_CurrentRenderTarget(), colour);
+    OV_ReleaseBitmap(strcmp(released, "colour") == 0 ? colour : depth);
+    EXPECT_EQ(Logged(std::string("[POPUP] OV_ReleaseBitmap: Releasing current render target bitmap '") + released +
+                     "' is not allowed."),
+              1);
+    EXPECT_EQ(OVI_CurrentRenderTarget(), nullptr);
+    OVI_ResetBitmaps();
+  }
+}
+
+// A resize the image loader refuses (and a create of an existing name that resizes) leaves the
+// bitmap as it was: its sizes always describe its pixels.
+TEST_F(Bitmaps, RefusedResizeKeepsSizesAndPixelsTogether) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool through_create;
+  } cases[] = {{"too wide", 70000, 8, false}, {"no height", 16, 0, false}, {"create, too tall", 16, 70000, true}};
+  Bitmap* canvas = OV_CreateBitmap("canvas", 16, 8, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.through_create) EXPECT_EQ(OV_CreateBitmap("canvas", c.width, c.height, 0), canvas);
+    else OV_ResizeBitmap(canvas, c.width, c.height);
+    EXPECT_EQ(canvas->width, 16);
+    EXPECT_EQ(canvas->height, 8);
+    EXPECT_EQ(canvas->image_width, 16);
+    EXPECT_EQ(canvas->image_height, 8);
+    ASSERT_NE(canvas->pixels, nullptr);
+  }
+  EXPECT_EQ(Logged("OV_ResizeBitmap: unable to resize bitmap 'canvas'"), 3);
+  EXPECT_TRUE(OV_SaveBitmap(canvas, "user://canvas.tga", 0));
+}
+
+// Refreshing a render target reads its texture back into pixels of its size, also after a resize.
+TEST_F(Bitmaps, RefreshingARenderTargetReadsItsTextureBack) {
+  Bitmap* target = OV_CreateBitmap("target", 8, 4, 1);
+  for (int width : {8, 16}) {
+    SCOPED_TRACE(width);
+    OV_ResizeBitmap(target, width, 4);
+    OV_RefreshBitmap(target);
+    ASSERT_NE(target->pixels, nullptr);
+    EXPECT_EQ(target->image_width, width);
+    const size_t bytes = static_cast<size_t>(width) * 4 * 4;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(target->pixels), bytes), std::string(bytes, 0x5A));
+  }
+  EXPECT_EQ(renderer.copied, 2);
+}
+
+// The server behind http:// names: every request is counted and answered with the current body.
+struct Served {
+  std::string body;
+  int requests;
+} served;
+
+int OV_CALL ServeImage(int, const char*, const char*, const void*, int, ByteBuffer** response, volatile int*) {
+  ++served.requests;
+  *response = OVI_CreateBuffer(0);
+  OVI_AppendBytes(*response, served.body.data(), static_cast<int>(served.body.size()));
+  (*response)->capacity = static_cast<int>(served.body.size());
+  return 200;
+}
+
+TEST_F(Bitmaps, RefreshingAnHttpBitmapDownloadsItAgain) {
+  service_table.OV_WebRequest = ServeImage;
+  served = Served{Tga(2, 2, 10, 20, 30, 255), 0};
+  Bitmap* b = OV_LoadBitmap("http://example.test/pics/a.tga", CACHE_PIXELS);
+  ASSERT_NE(b->pixels, nullptr);
+  EXPECT_EQ(b->pixels[1], 20);  // green sits in the middle in either channel order
+  EXPECT_EQ(strncmp(b->source_file, "cache://", 8), 0) << b->source_file;
+  EXPECT_EQ(served.requests, 1);
+  served.body = Tga(2, 2, 10, 99, 30, 255);
+  OV_RefreshBitmap(b);
+  EXPECT_EQ(served.requests, 2);
+  ASSERT_NE(b->pixels, nullptr);
+  EXPECT_EQ(b->pixels[1], 99);
 }
 
 TEST_F(Bitmaps, WorkerThreadsQueueTheirUploads) {

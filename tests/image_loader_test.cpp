@@ -184,7 +184,7 @@ struct JpegMemory {
   JOCTET buffer[4096];
 };
 
-std::string MakeJpeg(const Image& image, bool grey, bool progressive, int quality) {
+std::string MakeJpeg(const Image& image, bool grey, bool progressive, int quality, bool arithmetic = false) {
   std::string bytes;
   JpegMemory memory;
   memory.bytes = &bytes;
@@ -216,6 +216,7 @@ std::string MakeJpeg(const Image& image, bool grey, bool progressive, int qualit
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   if (progressive) jpeg_simple_progression(&info);
+  info.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(image.width) * 3);
   while (info.next_scanline < info.image_height) {
@@ -399,6 +400,40 @@ TEST_F(ImageLoader, WrittenTgaIsBottomUpThirtyTwoBitsWithEightAlphaBits) {
 }
 
 // Colour types, bit depths, palettes and transparency, and what each becomes.
+// A manifest can give a bitmap a logical size larger than its image: writers and resizing work on
+// the image's own pixels.
+TEST_F(ImageLoader, PixelWorkTakesTheImageSizeNotTheLogicalSize) {
+  core.bitmap_channel_order = 0;
+  Image image = Smooth(10, 6);
+  struct Case {
+    const char* file;
+    int tolerance;
+  } cases[] = {{"user://logical.png", 0}, {"user://logical.tga", 0}, {"user://logical.jpg", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Bitmap source = BitmapOf(image, 0, true);
+    source.width = 40;
+    source.height = 30;
+    bool saved = loader->SaveImage(&source, c.file, 100);
+    free(source.pixels);
+    ASSERT_TRUE(saved);
+    Bitmap& back = Fresh();
+    ASSERT_TRUE(loader->Load(&back, c.file));
+    EXPECT_TRUE(Holds(back, image, 0, c.tolerance));
+  }
+  Bitmap plain = BitmapOf(image, 0, false);
+  Bitmap scaled = BitmapOf(image, 0, false);
+  scaled.width = 40;
+  scaled.height = 30;
+  Bitmap& from_plain = Fresh();
+  Bitmap& from_scaled = Fresh();
+  ASSERT_TRUE(OVI_CreateImageResized(&from_plain, &plain, 4, 3));
+  ASSERT_TRUE(OVI_CreateImageResized(&from_scaled, &scaled, 4, 3));
+  EXPECT_EQ(memcmp(from_plain.pixels, from_scaled.pixels, 4 * 3 * 4), 0);
+  free(plain.pixels);
+  free(scaled.pixels);
+}
+
 TEST_F(ImageLoader, PngChannelRules) {
   std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {90, 80, 70}};
   struct Case {
@@ -483,23 +518,39 @@ TEST_F(ImageLoader, PngGammaComesFromTheFile) {
   }
 }
 
-TEST_F(ImageLoader, JpegGreyAndProgressiveFiles) {
+TEST_F(ImageLoader, JpegGreyProgressiveAndArithmeticFiles) {
   Image image = Smooth(33, 20);
   for (int order : kOrders)
     for (bool grey : {false, true})
-      for (bool progressive : {false, true}) {
-        SCOPED_TRACE("order " + std::to_string(order) + (grey ? " grey" : " colour") +
-                     (progressive ? " progressive" : " baseline"));
-        core.bitmap_channel_order = order;
-        Image want = image;
-        if (grey)
-          for (size_t i = 0; i < want.rgba.size(); i += 4) want.rgba[i + 1] = want.rgba[i + 2] = want.rgba[i];
-        bool ok = false;
-        Bitmap& bitmap = LoadBytes("res://kinds.jpg", MakeJpeg(image, grey, progressive, 95), &ok);
-        ASSERT_TRUE(ok);
-        EXPECT_TRUE(Holds(bitmap, want, order, 12));
-        EXPECT_EQ(bitmap.flags & BITMAP_FLAG_ALPHA, 0);
-      }
+      for (bool progressive : {false, true})
+        for (bool arithmetic : {false, true}) {
+          SCOPED_TRACE("order " + std::to_string(order) + (grey ? " grey" : " colour") +
+                       (progressive ? " progressive" : " baseline") + (arithmetic ? " arithmetic" : " huffman"));
+          core.bitmap_channel_order = order;
+          Image want = image;
+          if (grey)
+            for (size_t i = 0; i < want.rgba.size(); i += 4) want.rgba[i + 1] = want.rgba[i + 2] = want.rgba[i];
+          bool ok = false;
+          Bitmap& bitmap = LoadBytes("res://kinds.jpg", MakeJpeg(image, grey, progressive, 95, arithmetic), &ok);
+          ASSERT_TRUE(ok);
+          EXPECT_TRUE(Holds(bitmap, want, order, 12));
+          EXPECT_EQ(bitmap.flags & BITMAP_FLAG_ALPHA, 0);
+        }
+}
+
+// Arithmetic coding spends far less than a bit on an empty 8 x 8 block: a flat picture is still read.
+TEST_F(ImageLoader, FlatArithmeticJpegLoads) {
+  core.bitmap_channel_order = 0;
+  Image flat;
+  flat.width = flat.height = 1024;
+  flat.rgba.assign(static_cast<size_t>(1024) * 1024 * 4, 255);
+  for (size_t i = 0; i < flat.rgba.size(); i += 4) flat.rgba[i] = 40, flat.rgba[i + 1] = 90, flat.rgba[i + 2] = 160;
+  std::string jpeg = MakeJpeg(flat, false, false, 90, true);
+  ASSERT_LT(jpeg.size(), 1024u * 1024 / 64 / 8);  // under a bit per block
+  bool ok = false;
+  Bitmap& bitmap = LoadBytes("res://flat.jpg", jpeg, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(Holds(bitmap, flat, 0, 3));
 }
 
 // Every direction, depth, compression and an image-id field.

@@ -14,8 +14,8 @@ namespace {
 Bitmap Make(const char* name, int width, int height, int edge_mode, bool alpha = true) {
   Bitmap bitmap = {};
   bitmap.name = const_cast<char*>(name);
-  bitmap.width = width;
-  bitmap.height = height;
+  bitmap.width = bitmap.image_width = width;
+  bitmap.height = bitmap.image_height = height;
   bitmap.edge_mode = static_cast<unsigned short>(edge_mode);
   bitmap.flags = alpha ? BITMAP_FLAG_ALPHA : 0;
   return bitmap;
@@ -72,6 +72,28 @@ TEST(TexturePacking, BordersRepeatOrClearTheEdges) {
     EXPECT_EQ(at(0, 0)[3], mode == EDGE_TRANSPARENT ? 0 : 255);
     EXPECT_EQ(at(1, 1)[3], 255);                        // the image keeps its alpha
   }
+}
+
+// A manifest's logical size may differ from the image's: the texture holds the image's own pixels.
+TEST(TexturePacking, TheImageSizeDecidesNotTheLogicalSize) {
+  Bitmap bitmap = Make("ui/scaled", 40, 20, EDGE_REPLICATE);
+  bitmap.image_width = 3;
+  bitmap.image_height = 2;
+  std::vector<unsigned char> pixels(3 * 2 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i / 4 + 1);
+  bitmap.pixels = pixels.data();
+  TexturePlan plan = OVI_PlanTexture(&bitmap);
+  ASSERT_EQ(plan.texture_width, 8);  // 3 + 2 border pixels
+  ASSERT_EQ(plan.texture_height, 4);
+  EXPECT_FLOAT_EQ(plan.right, 4.0f / 8);
+  EXPECT_FLOAT_EQ(plan.bottom, 3.0f / 4);
+  std::vector<unsigned char> texture(8 * 4 * 4, 0xEE);
+  OVI_PackTexturePixels(bitmap, plan, texture.data(), 8 * 4);
+  auto at = [&](int x, int y) { return texture[(y * 8 + x) * 4]; };
+  EXPECT_EQ(at(1, 1), 1);
+  EXPECT_EQ(at(3, 2), 6);
+  EXPECT_EQ(at(4, 2), 6);  // the right border repeats the last column
+  EXPECT_EQ(at(5, 2), 0xEE);
 }
 
 TEST(TexturePacking, PowersOfTwo) {

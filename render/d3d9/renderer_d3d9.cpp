@@ -431,13 +431,15 @@ bool RendImpD3D9::CopyRenderTargetToBitmapPixels(Bitmap* bitmap) {
   } else {
     D3DLOCKED_RECT locked;
     if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      if (h.texture_width > bitmap->width || h.texture_height > bitmap->height)
+      // The pixels are image_width x image_height.
+      const int width = bitmap->image_width, height = bitmap->image_height;
+      if (h.texture_width > width || h.texture_height > height)
         OV_Report(LOG_WARNING, "CopyRenderTargetToBitmapPixels surface dimension %dx%d is bigger than bitmap %dx%d.",
-                  h.texture_width, h.texture_height, bitmap->width, bitmap->height);
-      int rows = h.texture_height < bitmap->height ? h.texture_height : bitmap->height;
-      int columns = h.texture_width < bitmap->width ? h.texture_width : bitmap->width;
+                  h.texture_width, h.texture_height, width, height);
+      int rows = h.texture_height < height ? h.texture_height : height;
+      int columns = h.texture_width < width ? h.texture_width : width;
       for (int y = 0; y < rows; ++y)
-        memcpy(bitmap->pixels + static_cast<size_t>(y) * bitmap->width * 4,
+        memcpy(bitmap->pixels + static_cast<size_t>(y) * width * 4,
                static_cast<unsigned char*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
                static_cast<size_t>(columns) * 4);
       copy->UnlockRect();

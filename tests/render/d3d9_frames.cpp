@@ -288,7 +288,7 @@ void MakeBitmaps() {
       p[3] = 255;
     }
   known.name = const_cast<char*>("known");
-  known.width = known.height = 8;
+  known.width = known.height = known.image_width = known.image_height = 8;
   known.pixels = known_pixels;
   known.flags = BITMAP_FLAG_ALPHA;
   known.state = BITMAP_STATE_DONE;
