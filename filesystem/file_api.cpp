@@ -37,6 +37,12 @@ int next_closed;
 
 ovFile* Inner(FileHandle* handle) { return static_cast<ovFile*>(handle->file); }
 
+// A copy of the search paths, for walking them without holding the lock while files open.
+std::vector<std::string> SearchPaths() {
+  OVFS_SearchLock lock;
+  return search_paths;
+}
+
 ovFile* OpenThroughOpeners(const char* name, const char* mode) {
   if (OVFS_HasPrefixSeparator(name)) {
     for (ovFileOpener* opener : openers)
@@ -44,7 +50,7 @@ ovFile* OpenThroughOpeners(const char* name, const char* mode) {
     return nullptr;
   }
   if (strcmp(mode, "rb") != 0) return nullptr;  // a relative name never creates a file
-  for (const std::string& path : search_paths) {
+  for (const std::string& path : SearchPaths()) {
     std::string candidate = path + name;
     for (ovFileOpener* opener : openers) {
       if (!opener->AcceptsSearchedNames()) continue;
@@ -121,7 +127,14 @@ void Walk(Listing& listing, const std::string& native, const std::string& relati
   for (const std::string& folder : context.folders) Walk(listing, native + "/" + folder, relative + folder + "/");
 }
 
-std::vector<DataManager*> manifests;
+std::vector<DataManager*> manifests;  // guarded by "GET_PATH", like the search paths
+
+bool IsKnownManifest(const char* path) {
+  OVFS_SearchLock lock;
+  for (DataManager* manifest : manifests)
+    if (manifest->name.Is(path)) return true;
+  return false;
+}
 
 // The manifest of a search path: docs://dlc/pack/ has docs://manifest-dlc-pack.xml.
 void AddManifestOf(const std::string& path) {
@@ -139,13 +152,16 @@ void AddManifestOf(const std::string& path) {
 const std::vector<DataManager*>& OVFS_Manifests() { return manifests; }
 
 void OVFS_AddManifest(const char* path) {
-  if (!path) return;
-  for (DataManager* manifest : manifests)
-    if (manifest->name.Is(path)) return;
+  if (!path || IsKnownManifest(path)) return;
   FileHandle* file = OV_OpenFile(path, "rb");
   if (!file) return;
   OV_CloseFile(file);
-  manifests.push_back(OVD_GetDataBase(&service_table, path));
+  DataManager* loaded = OVD_GetDataBase(&service_table, path);
+  if (IsKnownManifest(path)) return;  // another thread added it while this one loaded
+  {
+    OVFS_SearchLock lock;
+    manifests.push_back(loaded);
+  }
   OV_Log("Added manifest '%s'.", path);
 }
 
@@ -154,6 +170,7 @@ const DataNode* OVFS_FindInManifests(const char* name) {
   const char* slash = strrchr(name, '/');
   bool has_extension = strchr(slash ? slash : name, '.') != nullptr;
   static const char* const extensions[] = {".png", ".jpg", ".tga", ".bms"};
+  OVFS_SearchLock lock;
   for (DataManager* manifest : manifests) {
     if (manifest->arrays.empty()) continue;
     const DataArray& files = *manifest->arrays.front();
@@ -334,22 +351,22 @@ int OV_CALL OV_WriteFileElements(const void* buffer, int element_size, int eleme
 
 bool OVFS_RenameFile(const char* from, const char* to) {
   char native_from[OVFS_PATH_SIZE], native_to[OVFS_PATH_SIZE];
-  if (!from || !to || !OVFS_Resolve(from, native_from, sizeof native_from) ||
-      !OVFS_Resolve(to, native_to, sizeof native_to))
+  if (!from || !to || !OVFS_ResolveOrReport("RenameFile", from, native_from, sizeof native_from) ||
+      !OVFS_ResolveOrReport("RenameFile", to, native_to, sizeof native_to))
     return false;
   return OVOS_RenameFile(native_from, native_to);
 }
 
 ov_bool OV_CALL OV_DeleteFile(const char* path) {
   char native[OVFS_PATH_SIZE];
-  if (!path || !OVFS_Resolve(path, native, sizeof native)) return 0;
+  if (!path || !OVFS_ResolveOrReport("DeleteFile", path, native, sizeof native)) return 0;
   return OVOS_DeleteFile(native);
 }
 
 ov_bool OV_CALL OV_CreateDirectory(const char* path) {
   OV_LogLevel(LOG_SYSTEM, "Creating Directory: '%s'...", path ? path : "");
   char native[OVFS_PATH_SIZE];
-  if (!path || !OVFS_Resolve(path, native, sizeof native)) return 0;
+  if (!path || !OVFS_ResolveOrReport("CreateDirectory", path, native, sizeof native)) return 0;
   std::string folder = std::string(native) + "/";
   OVI_Lock(MUTEX_CREATE_DIR);
   for (size_t at = 6; at < folder.size(); ++at)
@@ -368,7 +385,7 @@ ov_bool OV_CALL OV_RemoveDirectory(const char* path, ov_bool with_contents) {
   }
   OV_LogLevel(LOG_SYSTEM, "Removing Directory: '%s'...", path ? path : "");
   char native[OVFS_PATH_SIZE];
-  if (!path || !OVFS_Resolve(path, native, sizeof native)) return 0;
+  if (!path || !OVFS_ResolveOrReport("RemoveDirectory", path, native, sizeof native)) return 0;
   return OVOS_RemoveFolder(native);
 }
 
@@ -379,40 +396,53 @@ void OV_CALL OV_AddSearchPath(const char* path, ov_bool high_priority) {
     return;
   }
   std::string normal = NormaliseSearchPath(path);
-  auto duplicate = std::find(search_paths.begin(), search_paths.end(), normal);
-  if (duplicate != search_paths.end()) {
-    OV_LogLevel(LOG_WARNING, "Duplicate search path, removing the old one: '%s'", normal.c_str());
-    search_paths.erase(duplicate);
+  bool duplicate;
+  std::vector<std::string> ranked;  // the list after the change, logged without the lock
+  {
+    OVFS_SearchLock lock;
+    auto old = std::find(search_paths.begin(), search_paths.end(), normal);
+    duplicate = old != search_paths.end();
+    if (duplicate) search_paths.erase(old);
+    if (high_priority) search_paths.insert(search_paths.begin(), normal);
+    else search_paths.push_back(normal);
+    ranked = search_paths;
   }
+  if (duplicate) OV_LogLevel(LOG_WARNING, "Duplicate search path, removing the old one: '%s'", normal.c_str());
   OV_Log("Adding search path '%s'.", normal.c_str());
-  if (search_paths.size() > 128)
-    OV_Report(LOG_WARNING, "%d search paths registered. Seems very high!", static_cast<int>(search_paths.size()));
-  if (high_priority) search_paths.insert(search_paths.begin(), normal);
-  else search_paths.push_back(normal);
-  for (size_t i = 0; i < search_paths.size(); ++i)
-    OV_Log("Search path priority #%d: '%s'.", static_cast<int>(i + 1), search_paths[i].c_str());
+  int before = static_cast<int>(ranked.size()) - 1;
+  if (before > 128) OV_Report(LOG_WARNING, "%d search paths registered. Seems very high!", before);
+  for (size_t i = 0; i < ranked.size(); ++i)
+    OV_Log("Search path priority #%d: '%s'.", static_cast<int>(i + 1), ranked[i].c_str());
   AddManifestOf(normal);
 }
 
 void OV_CALL OV_RemoveSearchPath(const char* path) {
   if (!path || !*path) return;
   std::string normal = NormaliseSearchPath(path);
-  for (size_t i = 0; i < search_paths.size(); ++i) {
-    if (search_paths[i] != normal) continue;
-    search_paths.erase(search_paths.begin() + static_cast<long>(i));
-    OV_Log("Removing search path #%d: '%s'", static_cast<int>(i), path);
-    return;
+  int removed = -1;
+  {
+    OVFS_SearchLock lock;
+    auto at = std::find(search_paths.begin(), search_paths.end(), normal);
+    if (at == search_paths.end()) return;
+    removed = static_cast<int>(at - search_paths.begin());
+    search_paths.erase(at);
   }
+  OV_Log("Removing search path #%d: '%s'", removed, path);
 }
 
 const char* OV_CALL OV_GetSearchPath(int index) {
+  OVFS_SearchLock lock;
   if (index < 0 || index >= static_cast<int>(search_paths.size())) return nullptr;
   return search_paths[static_cast<size_t>(index)].c_str();
 }
 
-int OV_CALL OV_GetSearchPathCount(void) { return static_cast<int>(search_paths.size()); }
+int OV_CALL OV_GetSearchPathCount(void) {
+  OVFS_SearchLock lock;
+  return static_cast<int>(search_paths.size());
+}
 
 void OVFS_ClearSearchPaths() {
+  OVFS_SearchLock lock;
   search_paths.clear();
   manifests.clear();
 }
@@ -422,7 +452,7 @@ const char* OVFS_FindInSearchPaths(const char* name, bool probe) {
   static int next;
   if (!name) return nullptr;
   const char* result = nullptr;
-  OVI_Lock(MUTEX_GET_PATH);
+  OVFS_SearchLock lock;
   for (const std::string& path : search_paths) {
     std::string candidate = path + name;
     if (candidate.size() >= sizeof ring[0]) continue;
@@ -444,7 +474,6 @@ const char* OVFS_FindInSearchPaths(const char* name, bool probe) {
     result = slot;
     break;
   }
-  OVI_Unlock(MUTEX_GET_PATH);
   return result;
 }
 
@@ -476,19 +505,21 @@ FileList* OV_CALL OV_FindFiles(const char* directory, const char* patterns, ov_b
   }
   char native[OVFS_PATH_SIZE];
   if (prefixed) {
-    if (OVFS_Resolve(folder.c_str(), native, sizeof native)) {
+    if (OVFS_ResolveOrReport("FindFiles", folder.c_str(), native, sizeof native)) {
       std::string walked = native;
       while (walked.size() > 1 && walked.back() == '/') walked.pop_back();
       Walk(listing, walked, "");
     }
   } else {
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    for (const std::string& path : search_paths) {
-      // Entries of the search path's archive come first.
-      std::string archive = path.substr(0, path.size() - 1) + ".pak";
-      const PakDirectory* pak = pak_opener ? pak_opener->Directory(archive) : nullptr;
+    for (const std::string& path : SearchPaths()) {
+      // Entries of the archive that opening a file of this folder would read come first.
+      std::string searched = path + folder;
+      std::string archive, start;
+      const PakDirectory* pak = nullptr;
+      if (pak_opener && OVFS_PakLocation((folder.empty() ? path : searched + "/").c_str(), &archive, &start))
+        pak = pak_opener->Directory(archive);
       if (pak) {
-        std::string start = folder.empty() ? "" : folder + "/";
         for (const PakEntry& entry : pak->entries) {
           if (entry.name.size() <= start.size() || entry.name.compare(0, start.size(), start) != 0) continue;
           std::string rest = entry.name.substr(start.size());
@@ -496,8 +527,7 @@ FileList* OV_CALL OV_FindFiles(const char* directory, const char* patterns, ov_b
           if (listing.Matches(rest)) listing.Add(rest);
         }
       }
-      std::string searched = path + folder;
-      if (OVFS_Resolve(searched.c_str(), native, sizeof native)) Walk(listing, native, "");
+      if (OVFS_ResolveOrReport("FindFiles", searched.c_str(), native, sizeof native)) Walk(listing, native, "");
     }
   }
   list->count = static_cast<int>(listing.names.size());

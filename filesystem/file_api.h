@@ -3,12 +3,23 @@
 #pragma once
 
 #include "core/orvel.h"
+#include "core/threads.h"
 
 #include <vector>
 
 class DataManager;
 class DataNode;
 class ovFileOpenerPak;
+
+// Holds "GET_PATH" for its scope: the lock of the search paths, the manifests, the search in them
+// and the pak opener's directories, which the main thread changes while other threads open files.
+class OVFS_SearchLock {
+ public:
+  OVFS_SearchLock() { OVI_Lock(MUTEX_GET_PATH); }
+  ~OVFS_SearchLock() { OVI_Unlock(MUTEX_GET_PATH); }
+  OVFS_SearchLock(const OVFS_SearchLock&) = delete;
+  OVFS_SearchLock& operator=(const OVFS_SearchLock&) = delete;
+};
 
 // Creates and starts the openers (pak, plain file, HTTP); false when one does not start.
 bool OVFS_Start();
@@ -24,7 +35,8 @@ int OVFS_OpenFileNames(const char** names, int capacity);
 // created); the result stays valid for the next 31 calls. Null when none.
 const char* OVFS_FindInSearchPaths(const char* name, bool probe);
 void OVFS_ClearSearchPaths();  // and the manifests
-// The manifests found beside search paths, as data bases, in the order they were added.
+// The manifests found beside search paths, as data bases, in the order they were added (main
+// thread: the list is not copied).
 const std::vector<DataManager*>& OVFS_Manifests();
 // Loads a manifest data base unless it is known already or does not open.
 void OVFS_AddManifest(const char* path);

@@ -1,13 +1,17 @@
 #include "filesystem/files.h"
 
 #include <ctype.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+
+#include <atomic>
 
 #include "core/byte_buffer.h"
 #include "core/log.h"
 #include "core/core_state.h"
 #include "core/service_table.h"
+#include "core/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "platform/ov_os.h"
@@ -165,41 +169,75 @@ bool OVFS_ReadPakDirectory(PakReader& reader, unsigned actual_size, PakDirectory
   return true;
 }
 
-const PakDirectory* ovFileOpenerPak::Directory(const std::string& archive) {
-  auto known = directories_.find(archive);
-  if (known != directories_.end()) return known->second;
-  PakDirectory* directory = nullptr;
+namespace {
+
+// Reads an archive's directory through a handle of its own, kept open while the directory lives.
+PakDirectory* LoadPakDirectory(const std::string& archive) {
   FileHandle* handle = OV_OpenFile(archive.c_str(), "rb");
-  if (handle) {
-    directory = new PakDirectory;
-    directory->archive = archive;
-    directory->handle = handle;
-    HandleReader reader(handle);
-    if (handle->size < 0 || !OVFS_ReadPakDirectory(reader, static_cast<unsigned>(handle->size), directory, nullptr)) {
-      OV_CloseFile(handle);
-      delete directory;
-      directory = nullptr;
-    } else {
-      for (size_t i = 0; i < directory->entries.size(); ++i) directory->index.emplace(Lower(directory->entries[i].name), i);
-      OV_Log("Opening new pak '%s'.\n", archive.c_str());
-    }
+  if (!handle) return nullptr;
+  PakDirectory* directory = new PakDirectory;
+  directory->archive = archive;
+  directory->handle = handle;
+  HandleReader reader(handle);
+  if (handle->size < 0 || !OVFS_ReadPakDirectory(reader, static_cast<unsigned>(handle->size), directory, nullptr)) {
+    OV_CloseFile(handle);
+    delete directory;
+    return nullptr;
   }
-  directories_[archive] = directory;
+  for (size_t i = 0; i < directory->entries.size(); ++i) directory->index.emplace(Lower(directory->entries[i].name), i);
+  return directory;
+}
+
+void FreePakDirectory(PakDirectory* directory) {
+  if (!directory) return;
+  OV_CloseFile(directory->handle);
+  delete directory;
+}
+
+}  // namespace
+
+bool OVFS_PakLocation(const char* name, std::string* archive, std::string* entry) {
+  if (!name || strncmp(name, "http://", 7) == 0 || strncmp(name, "user://", 7) == 0) return false;
+  const char* separator = strstr(name, "://");
+  if (!separator) return false;
+  const char* folder = separator + 3;
+  const char* slash = strchr(folder, '/');
+  if (!slash) return false;
+  std::string path = std::string(name, static_cast<size_t>(slash - name)) + ".pak";
+  if (path.size() - static_cast<size_t>(folder - name) >= 512) return false;
+  *archive = path;
+  *entry = slash + 1;
+  return true;
+}
+
+const PakDirectory* ovFileOpenerPak::Directory(const std::string& archive) {
+  {
+    OVFS_SearchLock lock;
+    auto known = directories_.find(archive);
+    if (known != directories_.end()) return known->second;
+  }
+  // Loaded without the lock: opening the archive may report, and reporting may open files. When
+  // another thread loaded the same archive meanwhile, its directory is kept and this one dropped.
+  PakDirectory* directory = LoadPakDirectory(archive);
+  PakDirectory* kept;
+  {
+    OVFS_SearchLock lock;
+    kept = directories_.emplace(archive, directory).first->second;
+  }
+  if (kept != directory) {
+    FreePakDirectory(directory);
+    return kept;
+  }
+  if (directory) OV_Log("Opening new pak '%s'.\n", archive.c_str());
   return directory;
 }
 
 ovFile* ovFileOpenerPak::Open(const char* name, const char* mode) {
-  if (strcmp(mode, "rb") != 0 || strncmp(name, "http://", 7) == 0 || strncmp(name, "user://", 7) == 0) return nullptr;
-  const char* separator = strstr(name, "://");
-  if (!separator) return nullptr;
-  const char* folder = separator + 3;
-  const char* slash = strchr(folder, '/');
-  if (!slash) return nullptr;
-  std::string archive = std::string(name, static_cast<size_t>(slash - name)) + ".pak";
-  if (archive.size() - static_cast<size_t>(folder - name) >= 512) return nullptr;
+  std::string archive, entry_name;
+  if (strcmp(mode, "rb") != 0 || !OVFS_PakLocation(name, &archive, &entry_name)) return nullptr;
   const PakDirectory* directory = Directory(archive);
   if (!directory) return nullptr;
-  auto found = directory->index.find(Lower(slash + 1));
+  auto found = directory->index.find(Lower(entry_name));
   if (found == directory->index.end()) return nullptr;
   const PakEntry& entry = directory->entries[found->second];
   FileHandle* container = OV_OpenFile(archive.c_str(), "rb");
@@ -211,20 +249,19 @@ ovFile* ovFileOpenerPak::Open(const char* name, const char* mode) {
 }
 
 void ovFileOpenerPak::Stop() {
-  for (auto& known : directories_) {
-    if (!known.second) continue;
-    OV_CloseFile(known.second->handle);
-    delete known.second;
+  std::map<std::string, PakDirectory*> directories;
+  {
+    OVFS_SearchLock lock;
+    directories.swap(directories_);
   }
-  directories_.clear();
+  for (auto& known : directories) FreePakDirectory(known.second);
 }
 
 ovFile* ovFileOpenerPosix::Open(const char* name, const char* mode) {
-  // http:// and ms-appdata:// resolve to their bare prefix name: there is no folder behind them.
-  char prefix[16];
-  if (!OVFS_Prefix(name, prefix) || !OVFS_BaseFolder(prefix)) return nullptr;
+  // http:// names have no folder behind them: the HTTP opener after this one serves them.
+  if (strncmp(name, "http://", 7) == 0) return nullptr;
   char native[OVFS_PATH_SIZE];
-  if (!OVFS_Resolve(name, native, sizeof native)) return nullptr;
+  if (!OVFS_ResolveOrReport("OpenFile", name, native, sizeof native)) return nullptr;
   return ovFilePosix::Open(name, native, mode);
 }
 
@@ -240,7 +277,7 @@ ovFile* ovFileOpenerHTTP::Open(const char* name, const char* mode) {
   }
   if (cache_name.size() > 259) return nullptr;
   char native[OVFS_PATH_SIZE];
-  if (!OVFS_Resolve(cache_name.c_str(), native, sizeof native)) return nullptr;
+  if (!OVFS_ResolveOrReport("HTTP open", cache_name.c_str(), native, sizeof native)) return nullptr;
 
   ovFilePosix* cached = ovFilePosix::Open(cache_name.c_str(), native, "rb");
   if (cached && cached->Size() != 0) return cached;
@@ -264,15 +301,22 @@ ovFile* ovFileOpenerHTTP::Open(const char* name, const char* mode) {
   }
   OV_Log("Done downloading %d bytes for '%s'. Writing file to local cache.", received, name);
   // Written under a temporary name and renamed when whole, so an interrupted write never leaves a
-  // cache file that a later run would take as complete.
-  std::string partial = std::string(native) + ".part";
-  ovFilePosix* out = ovFilePosix::Open((cache_name + ".part").c_str(), partial.c_str(), "wb");
+  // cache file that a later run would take as complete. The name is this download's own (thread
+  // and a process-wide count), so two opens of one URL never write into one file.
+  static std::atomic<unsigned> downloads{0};
+  char suffix[40];
+  snprintf(suffix, sizeof suffix, ".%u-%u.part", OVOS_CurrentThreadId(), ++downloads);
+  std::string partial_name = cache_name + suffix;
+  char partial[OVFS_PATH_SIZE];
+  ovFilePosix* out = OVFS_ResolveOrReport("HTTP open", partial_name.c_str(), partial, sizeof partial)
+                         ? ovFilePosix::Open(partial_name.c_str(), partial, "wb")
+                         : nullptr;
   bool saved = false;
   if (out) {
     saved = out->Write(response ? response->data : nullptr, received) == received || received == 0;
     out->Close();
-    saved = saved && OVOS_RenameFile(partial.c_str(), native);
-    if (!saved) OVOS_DeleteFile(partial.c_str());
+    saved = saved && OVOS_RenameFile(partial, native);
+    if (!saved) OVOS_DeleteFile(partial);
   }
   if (response) OV_FreeBuffer(response);
   ovFilePosix* file = saved ? ovFilePosix::Open(cache_name.c_str(), native, "rb") : nullptr;

@@ -93,16 +93,22 @@ struct PakDirectory {
   FileHandle* handle;  // stays open until the pak opener stops
 };
 
+// Where the pak opener looks for a name: prefix://first/rest is the entry "rest" of the archive
+// "prefix://first.pak". False for names never looked for in an archive: http:// and user:// names,
+// names without a '/' after their first folder, and archive names of 512 bytes or more after the
+// prefix. Listing a search path's archive asks the same question.
+bool OVFS_PakLocation(const char* name, std::string* archive, std::string* entry);
+
 class ovFileOpenerPak : public ovFileOpener {
  public:
   ovFile* Open(const char* name, const char* mode) override;
   void Stop() override;
   // The directory of an archive ("res://data.pak"), loaded on first use; null when the archive is
-  // missing or bad (remembered either way).
+  // missing or bad (remembered either way). Any thread; a directory stays until Stop.
   const PakDirectory* Directory(const std::string& archive);
 
  private:
-  std::map<std::string, PakDirectory*> directories_;
+  std::map<std::string, PakDirectory*> directories_;  // guarded by "GET_PATH"
 };
 
 class ovFileOpenerPosix : public ovFileOpener {

@@ -115,18 +115,67 @@ bool OVFS_IsQuietName(const char* name) {
   return strstr(name, "orvel-") && strstr(name, ".log");
 }
 
-bool OVFS_Resolve(const char* name, char* out, size_t out_size) {
+namespace {
+
+// A segment made of dots and spaces only, with at least two dots: ".." itself, and names that
+// Windows turns into ".." by dropping trailing dots and spaces.
+bool IsClimbingSegment(const char* begin, const char* end) {
+  int dots = 0;
+  for (const char* c = begin; c < end; ++c) {
+    if (*c == '.') ++dots;
+    else if (*c != ' ') return false;
+  }
+  return dots >= 2;
+}
+
+bool ClimbsOut(const char* rest) {
+  const char* segment = rest;
+  for (const char* c = rest;; ++c) {
+    if (*c != '/' && *c != '\\' && *c != 0) continue;
+    if (IsClimbingSegment(segment, c)) return true;
+    if (*c == 0) return false;
+    segment = c + 1;
+  }
+}
+
+}  // namespace
+
+bool OVFS_Resolve(const char* name, char* out, size_t out_size, const char** problem) {
+  const char* ignored;
+  const char*& why = problem ? *problem : ignored;
+  if (out_size) out[0] = 0;
   char prefix[16];
-  if (!OVFS_Prefix(name, prefix)) return false;
-  if (strcmp(prefix, "http") == 0 || strcmp(prefix, "ms-appdata") == 0) {
-    snprintf(out, out_size, "%s", prefix);
-    return true;
+  if (!OVFS_Prefix(name, prefix)) {
+    why = "no known prefix";
+    return false;
   }
   BaseFolder* base = Find(prefix);
-  if (!base) return false;
+  if (!base || !base->folder[0]) {
+    why = "the prefix has no base folder";
+    return false;
+  }
+  const char* rest = strstr(name, "://") + 3;
+  if (ClimbsOut(rest)) {
+    why = "the path leaves its base folder";
+    return false;
+  }
   size_t limit = out_size < static_cast<size_t>(OVFS_PATH_SIZE) ? out_size : static_cast<size_t>(OVFS_PATH_SIZE);
-  int length = snprintf(out, limit, "%s/%s", base->folder, strstr(name, "://") + 3);
-  return length >= 0 && static_cast<size_t>(length) < limit;
+  int length = snprintf(out, limit, "%s/%s", base->folder, rest);
+  if (length < 0 || static_cast<size_t>(length) >= limit) {
+    if (out_size) out[0] = 0;
+    why = "the native path is too long";
+    return false;
+  }
+  return true;
+}
+
+bool OVFS_ResolveOrReport(const char* operation, const char* name, char* out, size_t out_size) {
+  const char* problem = "";
+  if (OVFS_Resolve(name, out, out_size, &problem)) return true;
+  if (!OVFS_IsQuietName(name))
+    OV_Report(LOG_WARNING, "%s: '%s' does not resolve to a native path: %s.", operation, name ? name : "(null)",
+              problem);
+  return false;
 }
 
 bool OVFS_Virtualise(const char* native, char* out, size_t out_size) {

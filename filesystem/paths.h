@@ -22,7 +22,15 @@ bool OVFS_IsValidName(const char* name);
 // and the engine's own log files.
 bool OVFS_IsQuietName(const char* name);
 
-// res://a/b -> "<res folder>/a/b"; http:// and ms-appdata:// resolve to the bare prefix name.
-bool OVFS_Resolve(const char* name, char* out, size_t out_size);
+// The one way from a virtual path to a native one, used by everything that touches the disk:
+// res://a/b -> "<res folder>/a/b", always inside the base folder of the prefix. Fails for a name
+// without a known prefix, for a prefix without a folder (http://, ms-appdata://, ugc:// before it
+// is set), for a segment that could climb out of the folder (".." and any other run of dots and
+// spaces with two dots, with '\' a separator as on Windows) and for a result of OVFS_PATH_SIZE
+// bytes or more. problem (may be null) receives why it failed.
+bool OVFS_Resolve(const char* name, char* out, size_t out_size, const char** problem = nullptr);
+// The same; a failure is reported (unless the name is quiet) as "<operation>: ..." with the name
+// and why.
+bool OVFS_ResolveOrReport(const char* operation, const char* name, char* out, size_t out_size);
 // The inverse: the first base folder found in the native path becomes its prefix.
 bool OVFS_Virtualise(const char* native, char* out, size_t out_size);

@@ -206,15 +206,10 @@ bool ImageLoaderImpPortable::LoadFromMemory(Bitmap* bitmap, const char* file, co
 bool ImageLoaderImpPortable::SaveImage(const Bitmap* bitmap, const char* path, int quality) {
   if (!bitmap || !path) return false;
   OV_Log("Saving image to file '%s'..\n", path);
+  // Every path is virtual, so an image lands inside the base folder of its prefix.
   char native[OVFS_PATH_SIZE];
-  const char* target = path;
-  if (strstr(path, "://")) {
-    if (!OVFS_Resolve(path, native, sizeof native)) {
-      OV_LogLevel(LOG_WARNING, "SaveImage - unable to resolve '%s' to a native path.", path);
-      return false;
-    }
-    target = native;
-  }
+  if (!OVFS_ResolveOrReport("SaveImage", path, native, sizeof native)) return false;
+  const char* target = native;
   size_t length = strlen(target);
   const char* ending = length >= 3 ? target + length - 3 : "";
   if (strcmp(ending, "png") == 0) return OVI_CheckWritable(bitmap, path) && OVI_WritePNG(bitmap, target);

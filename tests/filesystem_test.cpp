@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,25 +22,14 @@
 #include "filesystem/paths.h"
 #include "filesystem/pak_writer.h"
 #include "platform/ov_os.h"
+#include "resources/bitmap.h"
+#include "resources/bitmaps.h"
 #include "tests/support/file_system_fixture.h"
 
 namespace {
 
 class FileSystem : public FileSystemFixture {
  protected:
-  // An archive res://<folder>.pak of (entry name, bytes) pairs.
-  void MakePak(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::vector<PakSource> sources;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      std::string source = root + "/source-" + std::to_string(i);
-      FILE* out = fopen(source.c_str(), "wb");
-      fwrite(entries[i].second.data(), 1, entries[i].second.size(), out);
-      fclose(out);
-      sources.push_back(PakSource{entries[i].first, source});
-    }
-    std::string error;
-    ASSERT_TRUE(OVFS_WritePak(root + "/res/" + folder + ".pak", sources, &error)) << error;
-  }
   std::vector<std::string> Find(const char* directory, const char* patterns, bool recursive) {
     FileList* list = OV_FindFiles(directory, patterns, recursive);
     std::vector<std::string> names(list->names, list->names + list->count);
@@ -195,6 +185,20 @@ TEST_F(FileSystem, FindFilesWithPatternsPaksAndPrefixes) {
   EXPECT_EQ(Find("maps", "*.map", true), (std::vector<std::string>{"one.map", "deep/two.map", "three.map"}));
 }
 
+// Listing asks for a search path's archive by the rule that opening uses: the archive of the first
+// folder after the prefix.
+TEST_F(FileSystem, FindFilesReadsTheArchiveThatOpeningReads) {
+  MakePak("data", {{"sub/maps/one.map", "1"}, {"top.txt", "t"}});
+  MakePak("maps", {{"two.map", "2"}});
+  OV_AddSearchPath("res://data/sub", 0);
+  OV_AddSearchPath("res://", 0);
+  EXPECT_EQ(Read("maps/one.map"), "1");
+  EXPECT_EQ(Read("maps/two.map"), "2");
+  EXPECT_EQ(Find("maps", "*.map", false), (std::vector<std::string>{"one.map", "two.map"}));
+  EXPECT_EQ(Find("", "*.txt", false), std::vector<std::string>{});
+  EXPECT_EQ(Logged("Illegal file name"), 0);
+}
+
 TEST_F(FileSystem, PakEntriesHideLooseFilesAndSeekWithinTheEntry) {
   std::string hundred(100, 'p');
   hundred.replace(96, 4, "tail");
@@ -264,16 +268,102 @@ TEST_F(FileSystem, DirectoriesAreCreatedAlongThePathAndRemovedWhenEmpty) {
   EXPECT_TRUE(OV_RemoveDirectory("user://one/two/three", 0));
 }
 
-TEST_F(FileSystem, ResolveAndVirtualise) {
-  char native[OVFS_PATH_SIZE], back[OVFS_PATH_SIZE];
+TEST_F(FileSystem, ResolveStaysInsideTheBaseFolder) {
+  OVFS_SetBaseFolder("ugc", "");  // not set by the extension
+  struct Case {
+    const char* name;
+    const char* native;  // under root; null when the name must not resolve
+  } cases[] = {
+      {"cache://x/y.bin", "/cache/x/y.bin"},
+      {"res://", "/res/"},
+      {"res://a..b/c.png", "/res/a..b/c.png"},
+      {"res://./x", "/res/./x"},
+      {"res://x\\y", "/res/x\\y"},
+      {"res://..", nullptr},
+      {"res://../x", nullptr},
+      {"user://a/../../x", nullptr},
+      {"docs://a/..", nullptr},
+      {"res://..\\x", nullptr},
+      {"res://a\\..\\..\\x", nullptr},
+      {"res://.../x", nullptr},
+      {"res://.. /x", nullptr},
+      {"ugc://x", nullptr},
+      {"http://host/x", nullptr},
+      {"ms-appdata://x", nullptr},
+      {"relative/x", nullptr},
+      {"nope://x", nullptr},
+  };
+  for (const Case& c : cases) {
+    char native[OVFS_PATH_SIZE] = "";
+    bool resolved = OVFS_Resolve(c.name, native, sizeof native);
+    if (c.native) {
+      EXPECT_TRUE(resolved) << c.name;
+      EXPECT_EQ(native, root + c.native) << c.name;
+    } else {
+      EXPECT_FALSE(resolved) << c.name << " -> " << native;
+    }
+  }
+  std::string long_name = "res://" + std::string(OVFS_PATH_SIZE, 'x');
+  char native[OVFS_PATH_SIZE];
+  EXPECT_FALSE(OVFS_Resolve(long_name.c_str(), native, sizeof native));
+
   ASSERT_TRUE(OVFS_Resolve("cache://x/y.bin", native, sizeof native));
-  EXPECT_EQ(std::string(native), root + "/cache/x/y.bin");
+  char back[OVFS_PATH_SIZE];
   ASSERT_TRUE(OVFS_Virtualise(native, back, sizeof back));
   EXPECT_STREQ(back, "cache://x/y.bin");
-  ASSERT_TRUE(OVFS_Resolve("http://host/x", native, sizeof native));
-  EXPECT_STREQ(native, "http");
-  EXPECT_FALSE(OVFS_Resolve("relative/x", native, sizeof native));
-  EXPECT_FALSE(OVFS_Resolve("ugc://x", native, sizeof native) && native[0] != '/');
+}
+
+TEST_F(FileSystem, AnUnsetBaseFolderOpensNothing) {
+  OVFS_SetBaseFolder("ugc", "");
+  FileHandle* file = OV_OpenFile("ugc://orvel-stray.txt", "wb");
+  EXPECT_EQ(file, nullptr);
+  if (file) {  // (the stray file landed outside every base folder: remove it)
+    OV_CloseFile(file);
+    OV_DeleteFile("ugc://orvel-stray.txt");
+  }
+  EXPECT_GE(Logged("'ugc://orvel-stray.txt'"), 1);  // reported
+  OVFS_SetBaseFolder("ugc", (root + "/user").c_str());
+  Write("ugc://set.txt", "ugc");
+  EXPECT_EQ(Read("user://set.txt"), "ugc");
+}
+
+// Files and folders beside the base folders must survive whatever path the program passes.
+TEST_F(FileSystem, DiskOperationsNeverLeaveTheBaseFolder) {
+  FILE* outside = fopen((root + "/outside.txt").c_str(), "wb");
+  ASSERT_NE(outside, nullptr);
+  fclose(outside);
+  ASSERT_TRUE(OVOS_CreateFolder((root + "/empty").c_str()));
+  OV_AddSearchPath("res://", 0);
+  for (const char* directory : {"res://..", "res://..\\", "..", "sub/../.."}) {
+    SCOPED_TRACE(directory);
+    EXPECT_EQ(Find(directory, "*", true), std::vector<std::string>{});
+  }
+  const char* const climbing[] = {"user://../outside.txt", "user://..\\outside.txt", "res://sub/../../outside.txt"};
+  for (const char* path : climbing) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(OV_DeleteFile(path));
+  }
+  for (const char* path : {"user://../empty", "user://..\\empty"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(OV_RemoveDirectory(path, 0));
+    OV_CreateDirectory((std::string(path) + "-made").c_str());
+  }
+  Bitmap shot = {};
+  unsigned char pixel[4] = {1, 2, 3, 4};
+  shot.width = shot.height = shot.image_width = shot.image_height = 1;
+  shot.pixels = pixel;
+  for (const char* path : {"user://../shot.tga", "user://..\\shot.tga", "orvel-relative-shot.tga"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(OV_SaveBitmap(&shot, path, 90));
+  }
+  OVOS_DeleteFile("orvel-relative-shot.tga");  // (written to the working folder before the fix)
+
+  std::vector<std::string> beside;
+  OVOS_ListFolder(
+      root.c_str(), [](const char* name, bool, void* raw) { static_cast<std::vector<std::string>*>(raw)->push_back(name); },
+      &beside);
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"cache", "docs", "empty", "outside.txt", "res", "user"}));
 }
 
 // A scripted web request behind the HTTP opener.
@@ -324,6 +414,21 @@ TEST_F(FileSystem, HttpFilesAreDownloadedOnceIntoTheCache) {
   EXPECT_EQ(Read(url), "fresh");
   EXPECT_EQ(download.requests, 1);
   EXPECT_GE(Logged("Download for 'http://example.test/pics/a.png' not complete (30% of 0.0KB done). Not saving."), 1);
+}
+
+TEST_F(FileSystem, EachDownloadWritesItsOwnPartialFile) {
+  service_table.OV_WebRequest = FakeWebRequest;
+  // Another open of the same URL is still downloading into its partial file.
+  Write("cache://http___example.test_pics_a.png.part", "other");
+  download = Download{200, "image", 5, 0};
+  EXPECT_EQ(Read("http://example.test/pics/a.png"), "image");
+  EXPECT_EQ(Read("cache://http___example.test_pics_a.png.part"), "other");
+  std::vector<std::string> cached;
+  OVOS_ListFolder(
+      (root + "/cache").c_str(),
+      [](const char* name, bool, void* raw) { static_cast<std::vector<std::string>*>(raw)->push_back(name); }, &cached);
+  std::sort(cached.begin(), cached.end());
+  EXPECT_EQ(cached, (std::vector<std::string>{"http___example.test_pics_a.png", "http___example.test_pics_a.png.part"}));
 }
 
 }  // namespace

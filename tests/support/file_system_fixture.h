@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #ifdef _WIN32
 #include <process.h>
@@ -21,6 +22,7 @@
 #include "core/lifecycle.h"
 #include "core/threads.h"
 #include "filesystem/file_api.h"
+#include "filesystem/pak_writer.h"
 #include "filesystem/paths.h"
 #include "platform/ov_os.h"
 
@@ -96,6 +98,20 @@ class FileSystemFixture : public testing::Test {
     ASSERT_NE(file, nullptr) << virtual_name;
     EXPECT_EQ(OV_WriteFile(bytes.data(), static_cast<int>(bytes.size()), file), static_cast<int>(bytes.size()));
     OV_CloseFile(file);
+  }
+  // An archive res://<folder>.pak of (entry name, bytes) pairs.
+  void MakePak(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<PakSource> sources;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      std::string source = root + "/source-" + std::to_string(i);
+      FILE* out = fopen(source.c_str(), "wb");
+      ASSERT_NE(out, nullptr) << source;
+      fwrite(entries[i].second.data(), 1, entries[i].second.size(), out);
+      fclose(out);
+      sources.push_back(PakSource{entries[i].first, source});
+    }
+    std::string error;
+    ASSERT_TRUE(OVFS_WritePak(root + "/res/" + folder + ".pak", sources, &error)) << error;
   }
   // The whole file, or "(none)" when it does not open.
   static std::string Read(const std::string& name) {
