@@ -39,7 +39,7 @@ ovFile* Inner(FileHandle* handle) { return static_cast<ovFile*>(handle->file); }
 
 // A copy of the search paths, for walking them without holding the lock while files open.
 std::vector<std::string> SearchPaths() {
-  OVFS_SearchLock lock;
+  MutexGuard lock(MUTEX_GET_PATH);
   return search_paths;
 }
 
@@ -130,7 +130,7 @@ void Walk(Listing& listing, const std::string& native, const std::string& relati
 std::vector<DataManager*> manifests;  // guarded by "GET_PATH", like the search paths
 
 bool IsKnownManifest(const char* path) {
-  OVFS_SearchLock lock;
+  MutexGuard lock(MUTEX_GET_PATH);
   for (DataManager* manifest : manifests)
     if (manifest->name.Is(path)) return true;
   return false;
@@ -159,7 +159,7 @@ void OVFS_AddManifest(const char* path) {
   DataManager* loaded = OVD_GetDataBase(&service_table, path);
   if (IsKnownManifest(path)) return;  // another thread added it while this one loaded
   {
-    OVFS_SearchLock lock;
+    MutexGuard lock(MUTEX_GET_PATH);
     manifests.push_back(loaded);
   }
   OV_Log("Added manifest '%s'.", path);
@@ -170,7 +170,7 @@ const DataNode* OVFS_FindInManifests(const char* name) {
   const char* slash = strrchr(name, '/');
   bool has_extension = strchr(slash ? slash : name, '.') != nullptr;
   static const char* const extensions[] = {".png", ".jpg", ".tga", ".bms"};
-  OVFS_SearchLock lock;
+  MutexGuard lock(MUTEX_GET_PATH);
   for (DataManager* manifest : manifests) {
     if (manifest->arrays.empty()) continue;
     const DataArray& files = *manifest->arrays.front();
@@ -399,7 +399,7 @@ void OV_CALL OV_AddSearchPath(const char* path, ov_bool high_priority) {
   bool duplicate;
   std::vector<std::string> ranked;  // the list after the change, logged without the lock
   {
-    OVFS_SearchLock lock;
+    MutexGuard lock(MUTEX_GET_PATH);
     auto old = std::find(search_paths.begin(), search_paths.end(), normal);
     duplicate = old != search_paths.end();
     if (duplicate) search_paths.erase(old);
@@ -421,7 +421,7 @@ void OV_CALL OV_RemoveSearchPath(const char* path) {
   std::string normal = NormaliseSearchPath(path);
   int removed = -1;
   {
-    OVFS_SearchLock lock;
+    MutexGuard lock(MUTEX_GET_PATH);
     auto at = std::find(search_paths.begin(), search_paths.end(), normal);
     if (at == search_paths.end()) return;
     removed = static_cast<int>(at - search_paths.begin());
@@ -431,18 +431,18 @@ void OV_CALL OV_RemoveSearchPath(const char* path) {
 }
 
 const char* OV_CALL OV_GetSearchPath(int index) {
-  OVFS_SearchLock lock;
+  MutexGuard lock(MUTEX_GET_PATH);
   if (index < 0 || index >= static_cast<int>(search_paths.size())) return nullptr;
   return search_paths[static_cast<size_t>(index)].c_str();
 }
 
 int OV_CALL OV_GetSearchPathCount(void) {
-  OVFS_SearchLock lock;
+  MutexGuard lock(MUTEX_GET_PATH);
   return static_cast<int>(search_paths.size());
 }
 
 void OVFS_ClearSearchPaths() {
-  OVFS_SearchLock lock;
+  MutexGuard lock(MUTEX_GET_PATH);
   search_paths.clear();
   manifests.clear();
 }
@@ -452,7 +452,7 @@ const char* OVFS_FindInSearchPaths(const char* name, bool probe) {
   static int next;
   if (!name) return nullptr;
   const char* result = nullptr;
-  OVFS_SearchLock lock;
+  MutexGuard lock(MUTEX_GET_PATH);
   for (const std::string& path : search_paths) {
     std::string candidate = path + name;
     if (candidate.size() >= sizeof ring[0]) continue;

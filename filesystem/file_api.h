@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/orvel.h"
-#include "core/threads.h"
 
 #include <vector>
 
@@ -11,15 +10,8 @@ class DataManager;
 class DataNode;
 class ovFileOpenerPak;
 
-// Holds "GET_PATH" for its scope: the lock of the search paths, the manifests, the search in them
-// and the pak opener's directories, which the main thread changes while other threads open files.
-class OVFS_SearchLock {
- public:
-  OVFS_SearchLock() { OVI_Lock(MUTEX_GET_PATH); }
-  ~OVFS_SearchLock() { OVI_Unlock(MUTEX_GET_PATH); }
-  OVFS_SearchLock(const OVFS_SearchLock&) = delete;
-  OVFS_SearchLock& operator=(const OVFS_SearchLock&) = delete;
-};
+// The engine mutex "GET_PATH" guards the search paths, the manifests and the pak opener's
+// directories, which the main thread changes while other threads open files.
 
 // Creates and starts the openers (pak, plain file, HTTP); false when one does not start.
 bool OVFS_Start();

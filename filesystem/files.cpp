@@ -212,7 +212,7 @@ bool OVFS_PakLocation(const char* name, std::string* archive, std::string* entry
 
 const PakDirectory* ovFileOpenerPak::Directory(const std::string& archive) {
   {
-    OVFS_SearchLock lock;
+    MutexGuard lock(MUTEX_GET_PATH);
     auto known = directories_.find(archive);
     if (known != directories_.end()) return known->second;
   }
@@ -221,7 +221,7 @@ const PakDirectory* ovFileOpenerPak::Directory(const std::string& archive) {
   PakDirectory* directory = LoadPakDirectory(archive);
   PakDirectory* kept;
   {
-    OVFS_SearchLock lock;
+    MutexGuard lock(MUTEX_GET_PATH);
     kept = directories_.emplace(archive, directory).first->second;
   }
   if (kept != directory) {
@@ -251,7 +251,7 @@ ovFile* ovFileOpenerPak::Open(const char* name, const char* mode) {
 void ovFileOpenerPak::Stop() {
   std::map<std::string, PakDirectory*> directories;
   {
-    OVFS_SearchLock lock;
+    MutexGuard lock(MUTEX_GET_PATH);
     directories.swap(directories_);
   }
   for (auto& known : directories) FreePakDirectory(known.second);
