@@ -269,7 +269,7 @@ bool Stage(int number, int width, int height) {
 
 void MakeBitmaps() {
   target.name = const_cast<char*>("frame target");
-  target.width = target.height = 64;
+  target.width = target.height = target.image_width = target.image_height = 64;
   target.type = 2;
   target.state = BITMAP_STATE_DONE;
   // Quadrants of the known bitmap, bytes blue, green, red, alpha.
