@@ -36,11 +36,11 @@
 #include <tinyxml2.h>
 #include <vector>
 
-#include "core/core_state.h"
+#include "core/base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
 #include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "data/data_base.h"
 #include "data/xml_reader.h"
 #include "filesystem/file_api.h"

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "benchmarks/ratio_reporter.h"
-#include "core/core_state.h"
+#include "core/base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
 #include "core/service_table.h"
 #include "core/video.h"
 #include "render/draw_2d.h"
 #include "render/drawing_state.h"
 #include "render/renderer_headless.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 
 namespace {
 

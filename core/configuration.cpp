@@ -6,12 +6,14 @@
 
 #include <string>
 
-#include "core/core_state.h"
+#include "core/base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
+#include "core/base/popups.h"
 #include "core/packages.h"
-#include "core/platforms.h"
+#include "core/base/platforms.h"
 #include "core/program.h"
+#include "core/renderers.h"
 #include "core/service_table.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
@@ -316,20 +318,6 @@ void ReadVariant(const DataNode& variant, const DataNode* developer, bool forced
 
 }  // namespace
 
-bool OVI_HasWord(const char* list, const char* word) {
-  if (!list || !word || !*word) return false;
-  size_t length = strlen(word);
-  auto delimiter = [](char c) { return c == 0 || c == ' ' || c == ',' || c == ';'; };
-  for (const char* at = strstr(list, word); at; at = strstr(at + 1, word)) {
-    bool starts = at == list || delimiter(at[-1]);
-    if (starts && delimiter(at[length])) return true;
-  }
-  return false;
-}
-
-bool OVI_HasFeature(const char* word) {
-  return OVI_HasWord(core.program_features, word) || OVI_HasWord(core.variant_features, word);
-}
 
 void OVI_ReadConfiguration() {
   strcpy(core.renderer_implementation, "ri_d3d9.dll");

@@ -5,12 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/core_state.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
 #include "core/overlay.h"
-#include "core/platforms.h"
+#include "core/base/platforms.h"
 #include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "filesystem/paths.h"
 #include "input/input.h"
 #include "platform/ov_window.h"

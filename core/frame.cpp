@@ -2,14 +2,14 @@
 
 #include <math.h>
 
-#include "core/core_state.h"
-#include "core/events.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
 #include "core/overlay.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "core/video.h"
 #include "input/input.h"
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 #include "render/colour.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"

@@ -5,25 +5,26 @@
 #include <string.h>
 
 #include "core/configuration.h"
-#include "core/console.h"
-#include "core/core_state.h"
-#include "core/events.h"
+#include "core/base/console.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
 #include "core/frame.h"
-#include "core/log.h"
+#include "core/base/log.h"
 #include "core/overlay.h"
 #include "core/packages.h"
-#include "core/platforms.h"
+#include "core/base/platforms.h"
 #include "core/program.h"
+#include "core/renderers.h"
 #include "core/service_table.h"
-#include "core/text.h"
-#include "core/threads.h"
+#include "core/base/text.h"
+#include "core/base/threads.h"
 #include "core/video.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "input/input.h"
 #include "filesystem/paths.h"
 #include "platform/cursors.h"
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 #include "platform/ov_window.h"
 #include "platform/system_information.h"
 #include "render/colour.h"
@@ -34,12 +35,6 @@
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
 
-CoreState core;
-ScreenInfo screen_info;
-unsigned main_thread_id;
-unsigned start_time;
-
-SystemInformation system_information;
 
 namespace {
 
@@ -58,6 +53,7 @@ void OVI_ResetState() {
   memset(&drawing, 0, sizeof drawing);
   OVI_ClearDrawingTargets();
   OVI_ResetBitmaps();
+  OVI_SetRenderTargetAnnouncer(OVI_AnnounceRenderTargets);
   memset(&core, 0, sizeof core);
   OVI_FillServiceTable();
   core.services = &service_table;
@@ -225,7 +221,9 @@ void OVI_CoreShutdown() {
   }
   OVI_ClearEventQueue();
   OV_Log("Shutdown successful. Closing console and logging.");
-  OVI_CloseLog();
+  const char* open_files[64];
+  int listed = OVFS_OpenFileNames(open_files, 64);
+  OVI_CloseLog(OVFS_OpenFileCount(), open_files, listed);
   OVI_CloseConsole();
   OVFS_Stop();
   core.running = core.core_ready = false;

@@ -2,12 +2,12 @@
 
 #include <deque>
 
-#include "core/console.h"
-#include "core/core_state.h"
-#include "core/events.h"
-#include "core/log.h"
+#include "core/base/console.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
 #include "core/service_table.h"
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 #include "resources/bitmaps.h"
 
 namespace {

@@ -5,13 +5,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/core_state.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "core/base/popups.h"
 #include "core/service_table.h"
 #include "core/video.h"
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 #include "platform/ov_window.h"
-#include "platform/resolution.h"
+#include "core/resolution.h"
 #include "render/renderer.h"
 
 namespace {
@@ -57,13 +58,6 @@ const char* OrientationName(int code) {
 
 }  // namespace
 
-// Popups end the process from any thread (the "Popup" thread among them) while others may still
-// use the engine, so static destructors must not run. The log file is closed after every line.
-[[noreturn]] void OVI_Terminate(int code) {
-  fflush(stdout);
-  fflush(stderr);
-  OVOS_ExitProcess(code);
-}
 
 void OVI_CheckProgramInformation() {
   const ProgramInterface* record = core.program;

@@ -16,5 +16,3 @@ void OVI_CheckInstance();
 void OVI_CheckVideoParameters();
 void OVI_SettleOrientationAndSize();
 void OVI_UnloadProgram();
-// Ends the process with an exit code (after flushing the standard streams).
-[[noreturn]] void OVI_Terminate(int code);

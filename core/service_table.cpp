@@ -8,13 +8,13 @@
 
 #include <atomic>
 
-#include "core/byte_buffer.h"
-#include "core/console.h"
+#include "core/base/byte_buffer.h"
+#include "core/base/console.h"
 #include "core/configuration.h"
-#include "core/core_state.h"
-#include "core/events.h"
-#include "core/log.h"
-#include "core/threads.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
+#include "core/base/threads.h"
 #include "filesystem/file_api.h"
 #include "platform/cursors.h"
 #include "platform/http_client.h"
@@ -27,7 +27,6 @@
 #include "render/targets.h"
 #include "render/transforms.h"
 
-EngineServices service_table;
 
 namespace {
 

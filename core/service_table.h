@@ -1,9 +1,8 @@
 // The engine service table handed to the program.
 #pragma once
 
+#include "core/base/service_table.h"
 #include "core/orvel.h"
-
-extern EngineServices service_table;
 
 // Zeroes and fills the table and its sub-tables; slot 121 follows the renderer's vertex colour
 // order when a renderer exists.

@@ -2,13 +2,13 @@
 
 #include <string.h>
 
-#include "core/core_state.h"
-#include "core/events.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
 #include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "platform/ov_window.h"
-#include "platform/resolution.h"
+#include "core/resolution.h"
 #include "render/colour.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
@@ -104,13 +104,6 @@ void OVI_ShutdownRenderer() {
   core.renderer_ready = false;
 }
 
-void OVI_OrientedNativeSize(float* width, float* height) {
-  const VideoParameters& video = core.program->video;
-  int program_orientation = video.reference_width > video.reference_height ? 4 : 1;
-  bool swap = screen_info.native_orientation != program_orientation;
-  *width = static_cast<float>(swap ? screen_info.native_height : screen_info.native_width);
-  *height = static_cast<float>(swap ? screen_info.native_width : screen_info.native_height);
-}
 
 void OVI_UpdateAutoscaling() {
   if (!core.autoscale || !core.program) return;

@@ -12,6 +12,5 @@ void OVI_SetupAutoscaling();
 void OVI_UpdateAutoscaling();
 // The native size, with width and height exchanged when the display is rotated against the
 // program's orientation.
-void OVI_OrientedNativeSize(float* width, float* height);
 int OVI_RendererFailureCount();
 void OVI_ResetRendererFailureCount();  // tests

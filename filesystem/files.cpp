@@ -7,14 +7,14 @@
 
 #include <atomic>
 
-#include "core/byte_buffer.h"
-#include "core/log.h"
-#include "core/core_state.h"
-#include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/byte_buffer.h"
+#include "core/base/log.h"
+#include "core/base/core_state.h"
+#include "core/base/service_table.h"
+#include "core/base/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 
 const unsigned char kPakMagic[8] = {'P', 'A', 'K', 0, 'V', '1', '1', 0};
 

@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/core_state.h"
-#include "core/log.h"
-#include "platform/ov_os.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "platform/os/ov_os.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/core_state.h"
-#include "core/events.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
 #include "input/input_xinput.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "core/events.h"
+#include "core/base/events.h"
 
 namespace {
 

@@ -4,18 +4,7 @@
 
 #include <stddef.h>
 
-enum {
-  KEY_CODE_COUNT = 2048,
-  KEY_MOUSE_X = 504,
-  KEY_MOUSE_Y = 505,
-  KEY_MOUSE_WHEEL = 507,
-  KEY_MOUSE_BUTTON_LEFT = 510,
-  KEY_MOUSE_BUTTON_RIGHT = 511,
-  KEY_MOUSE_BUTTON_MIDDLE = 512,
-  KEY_GAMEPAD_BASE = 800,
-  KEY_GAMEPAD_BLOCK = 64,
-  KEY_GAMEPAD_COUNT = 4,
-};
+#include "core/base/key_codes.h"
 
 // The code of a name, compared exactly (single letters in either case); 0 when nothing matches.
 int OVI_KeyCodeOfName(const char* name);

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <string>
 
-#include "core/byte_buffer.h"
-#include "core/core_state.h"
-#include "core/log.h"
-#include "platform/ov_os.h"
+#include "core/base/byte_buffer.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "platform/os/ov_os.h"
 #include "platform/ov_socket.h"
 
 namespace {

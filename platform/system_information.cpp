@@ -5,10 +5,9 @@
 #include <string.h>
 #include <time.h>
 
-#include "core/core_state.h"
-#include "core/log.h"
-#include "core/platforms.h"
-#include "render/renderer_headless.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "core/base/platforms.h"
 
 void OVI_CollectSystemInformation() {
   memset(&system_information, 0, sizeof system_information);
@@ -23,17 +22,3 @@ void OVI_CollectSystemInformation() {
   }
 }
 
-RendererImplementation* OVI_SelectRenderer() {
-  const char* name = core.renderer_implementation;
-  OV_LogLevel(LOG_SYSTEM, "Using RendImp Library: '%s': ", name);
-  if (strstr(name, "d3d9") || strstr(name, "d3d8")) {
-    int version = OVI_ProbeDirectXVersion();
-    int needed = strstr(name, "d3d10") ? 0xFFFFF : strstr(name, "d3d9") ? 0x8FFFF : 0x7FFFF;
-    if (version >= 0 && version <= needed) {
-      OV_LogLevel(LOG_WARNING, "DirectX version not supported.");
-      return nullptr;
-    }
-  }
-  OV_LogLevel(LOG_SYSTEM, "Using static RendImp.");
-  return core.headless ? OVI_CreateHeadlessRenderer() : OVI_BuiltInRenderer();
-}

@@ -3,13 +3,13 @@
 #include <math.h>
 #include <string.h>
 
-#include "core/core_state.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
 #include "render/colour.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
 #include "render/transforms.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 
 namespace {
 

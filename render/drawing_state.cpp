@@ -2,11 +2,11 @@
 
 #include <string.h>
 
-#include "core/core_state.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
 #include "render/renderer.h"
 #include "render/targets.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 
 DrawingState drawing;
 

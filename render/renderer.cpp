@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 
 int OVI_VertexStride(int format) {
   switch (format) {

@@ -2,13 +2,12 @@
 
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/log.h"
-#include "core/video.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
 #include "render/transforms.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/events.h"
-#include "core/log.h"
-#include "core/threads.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
+#include "core/base/threads.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
 #include "render/targets.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 #include "resources/image_loader.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include <stddef.h>
 
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 
 enum { IMAGE_MAX_SIDE = 16384, IMAGE_MAX_PIXELS = 64 * 1024 * 1024, IMAGE_MAX_FILE_BYTES = 512 * 1024 * 1024 };
 

@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/byte_buffer.h"
-#include "core/core_state.h"
+#include "core/base/byte_buffer.h"
+#include "core/base/core_state.h"
 #include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "data/data_base.h"
 #include "render/renderer_headless.h"
 #include "render/targets.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 #include "resources/bitmaps.h"
 #include "tests/support/file_system_fixture.h"
 

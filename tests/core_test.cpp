@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "core/configuration.h"
-#include "core/core_state.h"
-#include "core/events.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
 #include "core/frame.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
+#include "core/base/popups.h"
 #include "core/program.h"
 #include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "core/video.h"
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 #include "render/colour.h"
 #include "render/renderer_headless.h"
 

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
+#include "core/base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
 #include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "core/video.h"
 #include "render/colour.h"
 #include "render/draw_2d.h"
 #include "render/drawing_state.h"
 #include "render/targets.h"
 #include "render/transforms.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 #include "tests/support/file_system_fixture.h"
 #include "tests/support/recording_renderer.h"
 

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_buffer.h"
-#include "core/core_state.h"
+#include "core/base/byte_buffer.h"
+#include "core/base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
 #include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "filesystem/files.h"
 #include "filesystem/paths.h"
 #include "filesystem/pak_writer.h"
-#include "platform/ov_os.h"
-#include "resources/bitmap.h"
+#include "platform/os/ov_os.h"
+#include "render/bitmap.h"
 #include "resources/bitmaps.h"
 #include "tests/support/file_system_fixture.h"
 

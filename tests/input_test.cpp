@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/events.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
-#include "core/threads.h"
+#include "core/base/log.h"
+#include "core/base/threads.h"
 #include "input/input.h"
 #include "input/input_xinput.h"
 

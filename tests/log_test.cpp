@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/console.h"
-#include "core/core_state.h"
-#include "core/events.h"
+#include "core/base/console.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
 #include "core/overlay.h"
 #include "core/service_table.h"
-#include "core/threads.h"
-#include "platform/ov_os.h"
+#include "core/base/threads.h"
+#include "platform/os/ov_os.h"
 #include "support/file_system_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/texture_packing.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 
 namespace {
 

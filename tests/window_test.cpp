@@ -9,18 +9,18 @@
 #include <thread>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/events.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
 #include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "core/video.h"
 #include "platform/cursors.h"
 #include "platform/ov_window.h"
-#include "platform/popups.h"
-#include "platform/resolution.h"
-#include "platform/window_messages.h"
+#include "core/base/popups.h"
+#include "core/resolution.h"
+#include "core/window_messages.h"
 #include "render/renderer_headless.h"
 #include "tests/support/file_system_fixture.h"
 

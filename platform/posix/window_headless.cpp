@@ -1,10 +1,9 @@
 // No window in the headless build: the application is always active.
 #include "platform/ov_window.h"
 
-#include "core/core_state.h"
+#include "core/base/core_state.h"
 #include "platform/cursors.h"
 #include "platform/system_information.h"
-#include "render/renderer_headless.h"
 
 namespace {
 bool exists = false;
@@ -36,4 +35,3 @@ const char* OVI_WindowExtension(const char*, const char*) { return nullptr; }
 void OVI_ReadPlatformInformation(SystemInformation*) {}
 int OVI_ProbeDirectXVersion() { return -1; }
 void OVI_AdjustWindow(int, int, bool) {}
-RendererImplementation* OVI_BuiltInRenderer() { return OVI_CreateHeadlessRenderer(); }

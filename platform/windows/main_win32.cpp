@@ -2,8 +2,7 @@
 #include <windows.h>
 
 #include "core/lifecycle.h"
-#include "platform/system_information.h"
-#include "render/renderer.h"
+#include "core/renderers.h"
 
 extern "C" {
 // Ask hybrid-graphics drivers for the discrete GPU.
@@ -11,7 +10,7 @@ __declspec(dllexport) DWORD NvOptimusEnablement = 1;
 __declspec(dllexport) int AmdPowerXpressRequestHighPerformance = 1;
 
 // The one renderer object, made on the first call.
-__declspec(dllexport) RendererImplementation* ORVEL_RendImp_GetInterface() { return OVI_BuiltInRenderer(); }
+__declspec(dllexport) RendererImplementation* ORVEL_RendImp_GetInterface() { return OVI_DefaultRenderer(); }
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) { return OVI_Main(command_line); }

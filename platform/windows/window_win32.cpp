@@ -3,11 +3,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "core/core_state.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "core/base/popups.h"
 #include "platform/cursors.h"
 #include "platform/ov_window.h"
-#include "platform/window_messages.h"
+#include "core/window_messages.h"
 
 namespace {
 
@@ -142,10 +143,12 @@ bool OVI_CreateWindow(const char* title, int width, int height, bool windowed) {
               desktop_width, desktop_height);
   if (core.developer_mode) DragAcceptFiles(window, TRUE);
   core.active = true;
+  OVI_SetPopupOwner(window);
   return true;
 }
 
 void OVI_DestroyWindow() {
+  OVI_SetPopupOwner(nullptr);
   if (window) DestroyWindow(window);
   window = nullptr;
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/events.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
 #include "filesystem/paths.h"
 #include "platform/ov_window.h"
 

@@ -8,15 +8,15 @@
 #include <map>
 #include <string>
 
-#include "core/core_state.h"
-#include "core/events.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
 #include "platform/ov_window.h"
 #include "platform/system_information.h"
 #include "render/drawing_state.h"
 #include "render/texture_packing.h"
 #include "render/transforms.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 #include "shadertool/shader.h"
 
 #include <d3dx9shader.h>
@@ -115,7 +115,6 @@ RendImpD3D9* OVI_Direct3D9Renderer() {
   return renderer;
 }
 
-RendererImplementation* OVI_BuiltInRenderer() { return OVI_Direct3D9Renderer(); }
 
 RendImpD3D9::RendImpD3D9() = default;
 

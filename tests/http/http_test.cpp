@@ -33,14 +33,14 @@ void CloseRaw(RawSocket socket) { close(socket); }
 const int kSendFlags = MSG_NOSIGNAL;
 #endif
 
-#include "core/byte_buffer.h"
-#include "core/core_state.h"
+#include "core/base/byte_buffer.h"
+#include "core/base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "platform/http_client.h"
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 #include "platform/ov_socket.h"
 
 namespace {

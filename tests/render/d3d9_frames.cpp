@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
+#include "core/base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
 #include "core/service_table.h"
 #include "core/video.h"
 #include "platform/ov_window.h"
@@ -26,7 +26,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "render/transforms.h"
-#include "resources/bitmap.h"
+#include "render/bitmap.h"
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
 #include "shadertool/shader.h"

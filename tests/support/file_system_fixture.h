@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
 #include "core/lifecycle.h"
-#include "core/threads.h"
+#include "core/base/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/pak_writer.h"
 #include "filesystem/paths.h"
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 
 inline void RemoveTree(const std::string& path) {
   struct Names {

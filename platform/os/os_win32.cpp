@@ -1,5 +1,5 @@
 // Win32 implementation of the operating-system services.
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 
 #include <windows.h>
 #include <mmsystem.h>

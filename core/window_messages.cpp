@@ -1,13 +1,13 @@
-#include "platform/window_messages.h"
+#include "core/window_messages.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/core_state.h"
-#include "core/events.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
 #include "core/lifecycle.h"
-#include "core/log.h"
+#include "core/base/log.h"
 #include "core/service_table.h"
 #include "core/video.h"
 

@@ -1,4 +1,4 @@
-#include "core/log.h"
+#include "core/base/log.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/service_table.h"
-#include "core/threads.h"
-#include "filesystem/file_api.h"
-#include "platform/ov_os.h"
-#include "platform/popups.h"
+#include "core/base/core_state.h"
+#include "core/base/service_table.h"
+#include "core/base/threads.h"
+#include "platform/os/ov_os.h"
+#include "core/base/popups.h"
 
 namespace {
 
@@ -260,15 +259,12 @@ void OVI_StartLogging(bool console_enabled, bool file_enabled, int verbose_level
   OV_Log("Logging started on %.2d-%.2d-%.2d.", date.year, date.month, date.day);
 }
 
-void OVI_CloseLog() {
+void OVI_CloseLog(int open_files, const char* const* names, int listed) {
   if (!state.enabled) return;
   OV_Log("ORVEL log: %d errors, %d warnings, %d infos.", state.counts[LOG_ERROR], state.counts[LOG_WARNING],
          state.counts[LOG_INFO]);
-  const char* names[64];
-  int open = OVFS_OpenFileCount();
-  int listed = OVFS_OpenFileNames(names, 64);
-  OV_Log("%d files left open..", open);
-  if (open > 0) OV_Log("The following files left open:");
+  OV_Log("%d files left open..", open_files);
+  if (open_files > 0) OV_Log("The following files left open:");
   for (int i = 0; i < listed; ++i) OV_LogLevel(LOG_WARNING, "File '%s' left open.", names[i]);
 }
 

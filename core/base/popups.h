@@ -10,3 +10,7 @@ enum { POPUP_RESULT_OTHER = 1, POPUP_RESULT_OK = 4, POPUP_RESULT_YES = 5, POPUP_
 int OVI_ShowPopup(int kind, const char* text);
 // A plain box with a caption of its own (before the engine can name the program).
 int OVI_Popup(int kind, const char* caption, const char* text);
+// The window that owns the popups (the window layer sets it; null: none).
+void OVI_SetPopupOwner(void* window);
+// Ends the process with an exit code (after flushing the standard streams).
+[[noreturn]] void OVI_Terminate(int code);

@@ -1,4 +1,4 @@
-#include "core/platforms.h"
+#include "core/base/platforms.h"
 
 #include <string.h>
 

@@ -5,7 +5,7 @@
 #include <stdarg.h>
 
 #include "core/orvel.h"
-#include "platform/popups.h"
+#include "core/base/popups.h"
 
 enum { LOG_INFO = 0, LOG_WARNING = 1, LOG_ERROR = 2, LOG_SYSTEM = 3 };
 enum { LOG_MAX_ENTRIES = 8192, LOG_FORMAT_BUFFER = 4096 };
@@ -22,7 +22,8 @@ void OVI_WriteLine(int level, const char* text);
 // Log start (pre-initialisation): console_enabled stores lines, file_enabled also writes them to
 // "logs://<id>-<date>.log" through the file operations of the service table.
 void OVI_StartLogging(bool console_enabled, bool file_enabled, int verbose_level);
-void OVI_CloseLog();      // the summary lines
+// The summary lines, with the files still open (the file system's count and the first names).
+void OVI_CloseLog(int open_files, const char* const* names, int listed);
 void OVI_CloseConsole();  // frees the entries, disables the log
 
 // Reading the log (console, tests).

@@ -1,4 +1,4 @@
-#include "platform/resolution.h"
+#include "core/resolution.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/log.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
 #include "core/packages.h"
-#include "core/platforms.h"
+#include "core/base/platforms.h"
 #include "render/renderer.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/orvel.h"
-#include "input/key_names.h"
+#include "core/base/key_codes.h"
 
 // Pointer i has the codes 524 + 20 i to 531 + 20 i; fourteen pointers stay clear of the gamepad
 // codes that start at 800.
@@ -24,6 +24,8 @@ extern PointerState pointers[POINTERS];
 void OVI_PostOwnedEvent(const ProgramEvent* event, void* const* owned, int owned_count);
 // Dispatches one event now: input states, then the program's callback; returns its answer.
 int OVI_DispatchEvent(ProgramEvent* event);
+// Who answers a screen-size event (12) with event 15 for every render target (the bitmaps).
+void OVI_SetRenderTargetAnnouncer(void (*announce)());
 // Moves the queue aside and dispatches it in posting order (called by the frame).
 void OVI_DispatchQueuedEvents();
 // Frees queued events without dispatching them (shutdown).

@@ -1,4 +1,4 @@
-#include "core/console.h"
+#include "core/base/console.h"
 
 #include <ctype.h>
 #include <stdlib.h>
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/events.h"
-#include "core/log.h"
-#include "core/service_table.h"
-#include "core/threads.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
+#include "core/base/service_table.h"
+#include "core/base/threads.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Named mutexes, named threads with the live-thread count that shutdown waits for, the main-loop
 // lock, and the time operations.
-#include "core/threads.h"
+#include "core/base/threads.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/core_state.h"
-#include "core/log.h"
-#include "core/text.h"
-#include "platform/ov_os.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+#include "platform/os/ov_os.h"
 
 namespace {
 

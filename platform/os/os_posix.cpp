@@ -1,6 +1,6 @@
 // POSIX implementation of the operating-system services, for the native (headless) build.
 // There is no display: message boxes write to standard error and answer with the first button.
-#include "platform/ov_os.h"
+#include "platform/os/ov_os.h"
 
 #include <dirent.h>
 #include <dlfcn.h>

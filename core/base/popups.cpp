@@ -1,19 +1,19 @@
-#include "platform/popups.h"
+#include "core/base/popups.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
-#include "core/core_state.h"
-#include "core/log.h"
-#include "core/program.h"
-#include "core/text.h"
-#include "core/threads.h"
-#include "platform/ov_os.h"
-#include "platform/ov_window.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+#include "core/base/threads.h"
+#include "platform/os/ov_os.h"
 
 namespace {
+
+void* owner_window;
 
 struct PopupRequest {
   int kind;
@@ -31,7 +31,7 @@ int Show(int kind, const char* text, bool own_window) {
     caption += " Error";
     buttons = kind == 2 ? OVOS_BUTTONS_OK_CANCEL : OVOS_BUTTONS_YES_NO_CANCEL;
   }
-  void* owner = own_window ? OVI_WindowHandle() : nullptr;
+  void* owner = own_window ? owner_window : nullptr;
   int result = OVOS_MessageBox(caption.c_str(), text, kind, buttons, owner);
   if (result == OVOS_RESULT_CANCEL) OVI_Terminate(-1);
   if (result == OVOS_RESULT_OK) return POPUP_RESULT_OK;
@@ -76,4 +76,14 @@ int OVI_Popup(int kind, const char* caption, const char* text) {
   }
   return OVOS_MessageBox(caption, text, kind, OVOS_BUTTONS_OK) == OVOS_RESULT_OK ? POPUP_RESULT_OK
                                                                                  : POPUP_RESULT_OTHER;
+}
+
+void OVI_SetPopupOwner(void* window) { owner_window = window; }
+
+// Popups end the process from any thread (the "Popup" thread among them) while others may still
+// use the engine, so static destructors must not run. The log file is closed after every line.
+[[noreturn]] void OVI_Terminate(int code) {
+  fflush(stdout);
+  fflush(stderr);
+  OVOS_ExitProcess(code);
 }

@@ -1,21 +1,22 @@
 // Events reach the program in the frame after they were posted, in posting order.
-#include "core/events.h"
+#include "core/base/events.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <vector>
 
-#include "core/console.h"
-#include "core/core_state.h"
-#include "core/threads.h"
-#include "resources/bitmaps.h"
+#include "core/base/console.h"
+#include "core/base/core_state.h"
+#include "core/base/threads.h"
 
 int key_states[KEY_CODES];
 float analog_values[KEY_CODES];
 PointerState pointers[POINTERS];
 
 namespace {
+
+void (*render_target_announcer)();  // sends event 15 for each render target
 
 struct QueuedEvent {
   ProgramEvent event;
@@ -81,11 +82,13 @@ void UpdateInputStates(ProgramEvent* event) {
 
 }  // namespace
 
+void OVI_SetRenderTargetAnnouncer(void (*announce)()) { render_target_announcer = announce; }
+
 int OVI_DispatchEvent(ProgramEvent* event) {
   if (OVI_ConsoleHandleEvent(event)) return 0;
   UpdateInputStates(event);
   // Render targets lost their contents with the old screen: the program redraws them first.
-  if (event->type == OV_EVENT_SCREEN_SIZE) OVI_AnnounceRenderTargets();
+  if (event->type == OV_EVENT_SCREEN_SIZE && render_target_announcer) render_target_announcer();
   ProgramInterface* program = core.program;
   if (!core.running || !program || !program->event) return 0;
   return program->event(*event);

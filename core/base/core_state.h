@@ -142,3 +142,6 @@ extern unsigned start_time;
 bool OVI_HasWord(const char* list, const char* word);
 // The word in the program feature list or in the variant feature list.
 bool OVI_HasFeature(const char* word);
+// The native screen size as the program sees it: width and height swapped when the screen's
+// orientation differs from the program's.
+void OVI_OrientedNativeSize(float* width, float* height);

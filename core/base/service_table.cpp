@@ -1,0 +1,3 @@
+#include "core/base/service_table.h"
+
+EngineServices service_table;
