@@ -7,6 +7,7 @@
 #include "core/base/log.h"
 #include "core/overlay.h"
 #include "core/base/threads.h"
+#include "core/subsystems.h"
 #include "core/video.h"
 #include "input/input.h"
 #include "platform/os/ov_os.h"
@@ -171,8 +172,7 @@ void OVI_Frame() {
   float seconds = ms * 0.001f;
 
   if (core.renderer && core.renderer_ready) {
-    OVI_UpdateInputImplementations();
-    // Sound and extension-module updates join here as those subsystems arrive.
+    OVI_SubsystemsFrameBegin(seconds);
     if (core.orientation_current != core.orientation_target) {
       core.orientation_blend += seconds;
       if (core.orientation_blend >= core.orientation_blend_time) {
@@ -182,11 +182,11 @@ void OVI_Frame() {
     }
     int passes = core.render_stereo ? 2 : 1;
     for (int pass = 0; pass < passes && core.renderer_ready; ++pass) RenderPass(pass, passes, ms, seconds);
-    if (core.running && core.renderer_ready) OVI_ProcessResourceQueue();
+    if (core.running && core.renderer_ready) OVI_SubsystemsAfterPasses();
     OVI_EndFrameDrawing();
     core.in_frame = false;
     if (core.renderer_ready) core.renderer->Present();
-    OVI_PostUpdateInputImplementations();
+    OVI_SubsystemsAfterPresent();
   }
 
   OVI_Unlock(MUTEX_MAIN_LOOP);

@@ -15,6 +15,7 @@
 #include "core/base/platforms.h"
 #include "core/program.h"
 #include "core/renderers.h"
+#include "core/subsystems.h"
 #include "core/service_table.h"
 #include "core/base/text.h"
 #include "core/base/threads.h"
@@ -35,17 +36,6 @@
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
 
-
-namespace {
-
-void ApplyFeatureSwitches() {
-  VideoParameters& video = core.program->video;
-  if (OVI_HasFeature("MULTITOUCH") || OVI_HasFeature("MULTIMOUSE")) video.multitouch = core.multitouch = true;
-  if (OVI_HasFeature("AUTOSCALE")) core.autoscale = true;
-  if (OVI_HasFeature("NO_SOUND")) video.no_sound = core.no_sound = true;
-}
-
-}  // namespace
 
 void OVI_ResetState() {
   char* command_line = core.command_line;  // belongs to process entry, outlives the reset
@@ -86,45 +76,7 @@ void OVI_StartEngineState() {
 
 bool OVI_CorePreInitialize() {
   OVI_StartEngineState();
-  // System information joins here with the window layer.
-  if (!OVFS_Start()) return false;
-  OVD_SetRenameFunction(OVFS_RenameFile);  // data bases are saved whole or not at all
-  OVFS_SetupBasePaths("Tarnwick", "unknown");
-  core.program = &core.default_program;
-  OVI_ReadConfiguration();
-  ApplyFeatureSwitches();
-  OVI_CheckProgramInformation();
-  OVFS_SetupBasePaths(core.developer_name, core.program_name);
-  OVFS_CreateUserFolders(core.developer_name, core.program_name);
-  OVI_DesktopSize(&screen_info.desktop_width, &screen_info.desktop_height);
-  OVI_ResetConsole(core.console_toggle_key);
-  OVI_StartLogging(core.console_enabled, core.logging_enabled, core.logging_verbose_level);
-  OV_LogLevel(LOG_SYSTEM, "Logging Verbose Level set to %d.", core.logging_verbose_level);
-  if (!OVI_LoadProgram()) return false;
-  OVI_ApplyConfigurationToProgram();
-  core.allow_multiple_instances = OVI_HasFeature("ALLOW_MULTIPLE_PROGRAM_INSTANCES");
-  OVI_CheckInstance();
-  if (!core.renderer) {
-    core.renderer = OVI_SelectRenderer();
-    if (core.renderer) OVI_FillServiceTable();
-  }
-  // Packages first, so that extension modules inside them can be found (they join here).
-  OVI_MountPackageList(core.packages, true);
-  OVI_MountPackageList(core.addon_packages, true);
-  OVI_UnmountPackageList(core.addon_packages);
-  OVI_ApplyLocale();
-  OVI_CheckVideoParameters();
-  OVI_AddPackages();
-  OVI_SettleOrientationAndSize();
-  core.print_reference_count_changes = OVI_HasFeature("PRINT_REFERENCE_COUNT_CHANGES");
-  core.hide_cursor = OVI_HasFeature("HIDE_CURSOR");
-  if (OVI_HasFeature("UNLIMITED_MEMORY")) {
-    core.unlimited_memory = true;
-    OV_Log("Virtually unlimited memory mode active.");
-  }
-  OV_AddSearchPath("res://", 0);
-  OV_LogLevel(LOG_SYSTEM, "Image loader initializing...");
-  OVI_ImageLoader();
+  if (!OVI_PreInitializeSubsystems()) return false;
   OV_LogLevel(LOG_SYSTEM, "Core PreInitialized.");
   return true;
 }
@@ -134,31 +86,8 @@ bool OVI_CoreInitialize() {
   OVI_SetupAutoscaling();
   OVI_ResetRenderTargets();
   memset(core.viewport, 0, sizeof core.viewport);
+  if (!OVI_InitializeSubsystems()) return false;
   ProgramInterface* program = core.program;
-  if (!OVI_CreateWindow(program->title, core.requested.width, core.requested.height, core.requested.windowed)) {
-    OV_Report(LOG_ERROR, "Unable to create window. Please try rebooting your system.");
-    return false;
-  }
-  core.in_renderer_init = true;
-  bool renderer = OVI_InitializeRenderer();
-  core.in_renderer_init = false;
-  if (!renderer) {
-    OV_LogLevel(LOG_ERROR,
-                "Unable to initialize the renderer ('%s'). Tried all listed renderers but was unable to initialize any.",
-                core.renderer_implementation);
-    char text[1024];
-    snprintf(text, sizeof text,
-             "Unable to initialize the graphics (%dx%d %s). Please try restarting the application.\n"
-             "If that doesn't help, consider updating your display adapter driver software.\n"
-             "For more information on how to do this, please see your hardware \nmanufacturer's support page.",
-             core.requested.width, core.requested.height, core.requested.windowed ? "windowed" : "fullscreen");
-    OVI_ShowPopup(2, text);
-    OVI_DestroyWindow();
-    return false;
-  }
-  OVI_CreateInputImplementations();
-  // Sound joins here as it is built.
-  if (program->video.no_sound) OV_Log("Sounds disabled. Null Sound Implementation in use.");
   program->video.developer_mode = core.developer_mode;
   program->video.locale = core.locale;
   core.reference_counting = !OVI_HasFeature("DISABLE_REFERENCE_COUNTING");
@@ -177,7 +106,7 @@ void OVI_SetActive(bool active) {
   event.word[0] = active ? 0 : 1;
   OVI_PostOwnedEvent(&event, nullptr, 0);
   if (core.renderer) core.renderer->SetActive(active);
-  OVI_SetInputImplementationsActive(active);
+  OVI_SubsystemsSetActive(active);
 }
 
 bool OVI_LoopIdles() { return !core.active || !core.renderer_ready; }
@@ -206,26 +135,7 @@ void OVI_CoreShutdown() {
   if (core.program_initialized && program && program->shutdown) program->shutdown();
   core.program_initialized = false;
   OV_Log("Performance optimization: skipping releasing resources on exit.");
-  OV_Log("Releasing Sound Implementation.");
-  core.in_frame = true;
-  OVI_ShutdownRenderer();
-  core.renderer = nullptr;
-  if (OVI_WindowExists()) {
-    OV_Log("Destroying window...");
-    OVI_DestroyWindow();
-  }
-  OVI_ShutdownInputImplementations();
-  if (!core.fallback_program) {
-    OV_LogLevel(LOG_SYSTEM, "Unloading ProgImp Library.");
-    OVI_UnloadProgram();
-  }
-  OVI_ClearEventQueue();
-  OV_Log("Shutdown successful. Closing console and logging.");
-  const char* open_files[64];
-  int listed = OVFS_OpenFileNames(open_files, 64);
-  OVI_CloseLog(OVFS_OpenFileCount(), open_files, listed);
-  OVI_CloseConsole();
-  OVFS_Stop();
+  OVI_ShutdownSubsystems();
   core.running = core.core_ready = false;
   // Threads that outlived the wait may still lock mutexes; only a clean run frees them.
   if (left == 0) OVI_ReleaseThreadsAndMutexes();

@@ -6,6 +6,7 @@
 #include "core/base/events.h"
 #include "core/base/log.h"
 #include "core/service_table.h"
+#include "core/subsystems.h"
 #include "core/base/threads.h"
 #include "platform/ov_window.h"
 #include "core/resolution.h"
@@ -89,8 +90,8 @@ bool OVI_InitializeRenderer() {
     core.renderer_ready = true;
     OV_SetProjectionParameters(0.1f, OVI_PlaneDistance(), 1.0f);
     OV_Set2DDepth(OVI_PlaneDistance());
-    // Bitmaps and render targets get their textures back (fonts join here).
-    OVI_RestoreBitmaps();
+    // Bitmaps and render targets get their textures back.
+    OVI_SubsystemsRendererStarted();
     return true;
   }
 }
@@ -98,7 +99,7 @@ bool OVI_InitializeRenderer() {
 void OVI_ShutdownRenderer() {
   OV_LogLevel(LOG_SYSTEM, "Orvel RendImp Shutdown.");
   if (!core.renderer) return;
-  OVI_DropBitmapTextures();
+  OVI_SubsystemsRendererStopping();
   OVI_ReleaseDrawingBuffers();
   core.renderer->Shutdown();
   core.renderer_ready = false;

@@ -1,0 +1,268 @@
+// The subsystem list: the order in which the engine starts, runs its frames and stops. A new
+// subsystem adds its row here (and its folder and library); the core's own steps between the
+// subsystems are rows too, so the whole start-up reads top to bottom in one table.
+#include "core/subsystems.h"
+
+#include <string.h>
+
+#include "core/base/console.h"
+#include "core/base/core_state.h"
+#include "core/base/events.h"
+#include "core/base/log.h"
+#include "core/base/popups.h"
+#include "core/configuration.h"
+#include "core/packages.h"
+#include "core/program.h"
+#include "core/renderers.h"
+#include "core/service_table.h"
+#include "core/video.h"
+#include "data/data_base.h"
+#include "filesystem/file_api.h"
+#include "filesystem/paths.h"
+#include "input/input.h"
+#include "platform/ov_window.h"
+#include "resources/bitmaps.h"
+#include "resources/image_loader.h"
+
+namespace {
+
+// ---- Files: the file system starts first, with the default folders.
+bool StartFiles() {
+  if (!OVFS_Start()) return false;
+  OVD_SetRenameFunction(OVFS_RenameFile);  // data bases are saved whole or not at all
+  OVFS_SetupBasePaths("Tarnwick", "unknown");
+  return true;
+}
+
+// ---- Configuration: prog.xml and developer.xml, the feature switches, the program's names and
+// with them the user folders, the desktop size.
+bool ReadConfiguration() {
+  core.program = &core.default_program;
+  OVI_ReadConfiguration();
+  VideoParameters& video = core.program->video;
+  if (OVI_HasFeature("MULTITOUCH") || OVI_HasFeature("MULTIMOUSE")) video.multitouch = core.multitouch = true;
+  if (OVI_HasFeature("AUTOSCALE")) core.autoscale = true;
+  if (OVI_HasFeature("NO_SOUND")) video.no_sound = core.no_sound = true;
+  OVI_CheckProgramInformation();
+  OVFS_SetupBasePaths(core.developer_name, core.program_name);
+  OVFS_CreateUserFolders(core.developer_name, core.program_name);
+  OVI_DesktopSize(&screen_info.desktop_width, &screen_info.desktop_height);
+  return true;
+}
+
+// ---- Log and console.
+bool StartLog() {
+  OVI_ResetConsole(core.console_toggle_key);
+  OVI_StartLogging(core.console_enabled, core.logging_enabled, core.logging_verbose_level);
+  OV_LogLevel(LOG_SYSTEM, "Logging Verbose Level set to %d.", core.logging_verbose_level);
+  return true;
+}
+
+void CloseLog() {
+  OV_Log("Shutdown successful. Closing console and logging.");
+  const char* open_files[64];
+  int listed = OVFS_OpenFileNames(open_files, 64);
+  OVI_CloseLog(OVFS_OpenFileCount(), open_files, listed);
+  OVI_CloseConsole();
+}
+
+// ---- The program library: loaded, validated, configured; one instance at a time.
+bool LoadProgram() {
+  if (!OVI_LoadProgram()) return false;
+  OVI_ApplyConfigurationToProgram();
+  core.allow_multiple_instances = OVI_HasFeature("ALLOW_MULTIPLE_PROGRAM_INSTANCES");
+  OVI_CheckInstance();
+  return true;
+}
+
+void UnloadProgram() {
+  if (!core.fallback_program) {
+    OV_LogLevel(LOG_SYSTEM, "Unloading ProgImp Library.");
+    OVI_UnloadProgram();
+  }
+  OVI_ClearEventQueue();
+}
+
+// ---- The window.
+bool CreateMainWindow() {
+  ProgramInterface* program = core.program;
+  if (!OVI_CreateWindow(program->title, core.requested.width, core.requested.height, core.requested.windowed)) {
+    OV_Report(LOG_ERROR, "Unable to create window. Please try rebooting your system.");
+    return false;
+  }
+  return true;
+}
+
+void DestroyMainWindow() {
+  if (!OVI_WindowExists()) return;
+  OV_Log("Destroying window...");
+  OVI_DestroyWindow();
+}
+
+// ---- The renderer: chosen at pre-initialisation (one slot of the table follows it), started at
+// initialisation.
+bool ChooseRenderer() {
+  if (!core.renderer) {
+    core.renderer = OVI_SelectRenderer();
+    if (core.renderer) OVI_FillServiceTable();
+  }
+  return true;
+}
+
+bool StartRenderer() {
+  core.in_renderer_init = true;
+  bool started = OVI_InitializeRenderer();
+  core.in_renderer_init = false;
+  if (started) return true;
+  OV_LogLevel(LOG_ERROR,
+              "Unable to initialize the renderer ('%s'). Tried all listed renderers but was unable to initialize any.",
+              core.renderer_implementation);
+  char text[1024];
+  snprintf(text, sizeof text,
+           "Unable to initialize the graphics (%dx%d %s). Please try restarting the application.\n"
+           "If that doesn't help, consider updating your display adapter driver software.\n"
+           "For more information on how to do this, please see your hardware \nmanufacturer's support page.",
+           core.requested.width, core.requested.height, core.requested.windowed ? "windowed" : "fullscreen");
+  OVI_ShowPopup(2, text);
+  OVI_DestroyWindow();
+  return false;
+}
+
+void StopRenderer() {
+  core.in_frame = true;
+  OVI_ShutdownRenderer();
+  core.renderer = nullptr;
+}
+
+// ---- Packages (extension modules join here, between the early mounts), the locale, the video
+// parameters the program asks for, the switches read once, and the search path "res://".
+bool MountPackages() {
+  OVI_MountPackageList(core.packages, true);
+  OVI_MountPackageList(core.addon_packages, true);
+  OVI_UnmountPackageList(core.addon_packages);
+  OVI_ApplyLocale();
+  OVI_CheckVideoParameters();
+  OVI_AddPackages();
+  OVI_SettleOrientationAndSize();
+  core.print_reference_count_changes = OVI_HasFeature("PRINT_REFERENCE_COUNT_CHANGES");
+  core.hide_cursor = OVI_HasFeature("HIDE_CURSOR");
+  if (OVI_HasFeature("UNLIMITED_MEMORY")) {
+    core.unlimited_memory = true;
+    OV_Log("Virtually unlimited memory mode active.");
+  }
+  OV_AddSearchPath("res://", 0);
+  return true;
+}
+
+// ---- Bitmaps and images.
+bool CreateImageLoader() {
+  OV_LogLevel(LOG_SYSTEM, "Image loader initializing...");
+  OVI_ImageLoader();
+  return true;
+}
+
+void ProcessResourceQueue() { OVI_ProcessResourceQueue(); }
+
+// ---- Input.
+bool StartInput() {
+  OVI_CreateInputImplementations();
+  return true;
+}
+
+void UpdateInput(float) { OVI_UpdateInputImplementations(); }
+
+// ---- Sound: the null sound until the mixer arrives.
+bool StartSound() {
+  if (core.program->video.no_sound) OV_Log("Sounds disabled. Null Sound Implementation in use.");
+  return true;
+}
+
+void StopSound() { OV_Log("Releasing Sound Implementation."); }
+
+// clang-format off
+const Subsystem subsystems[] = {
+// name             fill slots  pre-initialise      initialise        shutdown              frame begin  after passes           after present                    set active                            renderer stopping       renderer started
+  {"files",         nullptr,    StartFiles,         nullptr,          OVFS_Stop,            nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
+  {"configuration", nullptr,    ReadConfiguration,  nullptr,          nullptr,              nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
+  {"log",           nullptr,    StartLog,           nullptr,          CloseLog,             nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
+  {"program",       nullptr,    LoadProgram,        nullptr,          UnloadProgram,        nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
+  {"window",        nullptr,    nullptr,            CreateMainWindow, DestroyMainWindow,    nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
+  {"renderer",      nullptr,    ChooseRenderer,     StartRenderer,    StopRenderer,         nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
+  {"packages",      nullptr,    MountPackages,      nullptr,          nullptr,              nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
+  {"bitmaps",       nullptr,    CreateImageLoader,  nullptr,          nullptr,              nullptr,     ProcessResourceQueue,  nullptr,                         nullptr,                              OVI_DropBitmapTextures, OVI_RestoreBitmaps},
+  {"input",         nullptr,    nullptr,            StartInput,       OVI_ShutdownInputImplementations, UpdateInput, nullptr,     OVI_PostUpdateInputImplementations, OVI_SetInputImplementationsActive, nullptr,               nullptr},
+  {"sound",         nullptr,    nullptr,            StartSound,       StopSound,            nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
+};
+// clang-format on
+const int subsystem_count = static_cast<int>(sizeof subsystems / sizeof subsystems[0]);
+
+// Shutdown runs in the order the process ends in: sound, then the renderer, the window and the
+// input implementations it fed, the program library, the log and last the file system.
+const char* const shutdown_order[] = {"sound", "renderer", "window", "input", "program", "log", "files"};
+
+const Subsystem* Find(const char* name) {
+  for (const Subsystem& subsystem : subsystems)
+    if (strcmp(subsystem.name, name) == 0) return &subsystem;
+  return nullptr;
+}
+
+}  // namespace
+
+const Subsystem* OVI_Subsystems(int* count) {
+  *count = subsystem_count;
+  return subsystems;
+}
+
+void OVI_FillSubsystemSlots(EngineServices* table) {
+  for (const Subsystem& s : subsystems)
+    if (s.fill_slots) s.fill_slots(table);
+}
+
+bool OVI_PreInitializeSubsystems() {
+  for (const Subsystem& s : subsystems)
+    if (s.pre_initialize && !s.pre_initialize()) return false;
+  return true;
+}
+
+bool OVI_InitializeSubsystems() {
+  for (const Subsystem& s : subsystems)
+    if (s.initialize && !s.initialize()) return false;
+  return true;
+}
+
+void OVI_ShutdownSubsystems() {
+  for (const char* name : shutdown_order) {
+    const Subsystem* s = Find(name);
+    if (s && s->shutdown) s->shutdown();
+  }
+}
+
+void OVI_SubsystemsFrameBegin(float seconds) {
+  for (const Subsystem& s : subsystems)
+    if (s.frame_begin) s.frame_begin(seconds);
+}
+
+void OVI_SubsystemsAfterPasses() {
+  for (const Subsystem& s : subsystems)
+    if (s.after_passes) s.after_passes();
+}
+
+void OVI_SubsystemsAfterPresent() {
+  for (const Subsystem& s : subsystems)
+    if (s.after_present) s.after_present();
+}
+
+void OVI_SubsystemsSetActive(bool active) {
+  for (const Subsystem& s : subsystems)
+    if (s.set_active) s.set_active(active);
+}
+
+void OVI_SubsystemsRendererStopping() {
+  for (const Subsystem& s : subsystems)
+    if (s.renderer_stopping) s.renderer_stopping();
+}
+
+void OVI_SubsystemsRendererStarted() {
+  for (const Subsystem& s : subsystems)
+    if (s.renderer_started) s.renderer_started();
+}

@@ -1,0 +1,44 @@
+// The subsystems as the lifecycle, the frame and video (re)initialisation see them: one record
+// each, listed once in core/subsystems.cpp in start-up order. Start-up walks the list forwards,
+// shutdown walks the names of its own short list (the order the process ends in), and the frame
+// and the renderer's life call each record's hooks in list order. Every hook may be null.
+#pragma once
+
+#include "core/orvel.h"
+
+struct Subsystem {
+  const char* name;
+  // Its service-table slots (and the placeholders it owns), when the table is filled.
+  void (*fill_slots)(EngineServices* table);
+  // Core pre-initialisation and core initialisation steps; false ends the start-up.
+  bool (*pre_initialize)();
+  bool (*initialize)();
+  // Shutdown (in the order of the shutdown list).
+  void (*shutdown)();
+  // Each frame while a renderer is ready: before the passes (with the frame's step), after the
+  // passes (the engine still running), and after the frame was presented.
+  void (*frame_begin)(float seconds);
+  void (*after_passes)();
+  void (*after_present)();
+  // The application gained or lost focus.
+  void (*set_active)(bool active);
+  // Around the renderer's life: before it shuts down (GPU data released) and after it has been
+  // initialised again (GPU data restored).
+  void (*renderer_stopping)();
+  void (*renderer_started)();
+};
+
+// The records in start-up order.
+const Subsystem* OVI_Subsystems(int* count);
+
+// The walks.
+void OVI_FillSubsystemSlots(EngineServices* table);
+bool OVI_PreInitializeSubsystems();
+bool OVI_InitializeSubsystems();
+void OVI_ShutdownSubsystems();
+void OVI_SubsystemsFrameBegin(float seconds);
+void OVI_SubsystemsAfterPasses();
+void OVI_SubsystemsAfterPresent();
+void OVI_SubsystemsSetActive(bool active);
+void OVI_SubsystemsRendererStopping();
+void OVI_SubsystemsRendererStarted();
