@@ -32,7 +32,7 @@ shift
 # Configure once; the build below reconfigures by itself when CMake files change. Each fuzzer
 # target leaves a description (executable, then committed corpus folder) in $build/fuzzers/.
 cd "$ORVEL_ROOT" || exit 1
-if [ ! -f "$build/CMakeCache.txt" ]; then
+if [ ! -f "$build/CMakeCache.txt" ] || [ ! -d "$build/fuzzers" ]; then
   cmake --preset native-asan >/dev/null || exit 1
 fi
 all=()
