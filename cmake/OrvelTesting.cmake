@@ -13,6 +13,14 @@ if(ORVEL_WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh --prefix ${ORVEL_WINEPREFIX})
 endif()
 
+# Fuzz builds (a sanitizer and ORVEL_FUZZ): every target defined from here on, that is all engine
+# code, its tools and tests but not GoogleTest, carries libFuzzer's coverage instrumentation, so
+# that each fuzzer learns from the code it drives whatever library that code lives in. The hooks
+# come from libFuzzer in the fuzz targets and from the sanitizer runtime in every other program.
+if(ORVEL_FUZZ AND NOT ORVEL_SANITIZE STREQUAL "")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # orvel_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>])
 # One test executable, registered with ctest as one test.
 function(orvel_add_test name)
@@ -25,8 +33,10 @@ endfunction()
 
 # orvel_add_fuzzer(<name> SOURCES <files...> [LIBRARIES <targets...>] [CORPUS <folder>])
 # A libFuzzer target (LLVMFuzzerTestOneInput) in ORVEL_FUZZ builds, registered with ctest as a
-# short run (ORVEL_FUZZ_SECONDS, 10 by default) over its corpus; longer runs: run the executable.
+# short run (ORVEL_FUZZ_SECONDS, 10 by default) over its corpus; longer runs: scripts/fuzz.sh,
+# which finds each fuzzer's executable and corpus folder in <build>/fuzzers/<name>.txt.
 set(ORVEL_FUZZ_SECONDS 10 CACHE STRING "Length of the fuzz runs in the test suite")
+file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/fuzzers)
 function(orvel_add_fuzzer name)
   if(NOT ORVEL_FUZZ)
     return()
@@ -46,4 +56,5 @@ function(orvel_add_fuzzer name)
                    $<TARGET_FILE:${name}> -max_total_time=${ORVEL_FUZZ_SECONDS} -print_final_stats=0 ${corpus} ${seeds})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   file(MAKE_DIRECTORY ${corpus})
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers/${name}.txt CONTENT "$<TARGET_FILE:${name}>\n${seeds}\n")
 endfunction()

@@ -8,6 +8,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/debian-mirror.sh"
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
@@ -78,7 +79,11 @@ if ! i386_runs; then
   if ! qemu_is_new_enough; then
     backports=/etc/apt/sources.list.d/orvel-backports.sources
     if [ ! -f "$backports" ]; then
-      printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' \
+      # The mirror that bookworm itself comes from here (a local mirror or proxy works the same).
+      mirror=$(orvel_debian_mirror bookworm /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+        /etc/apt/sources.list.d/*.sources)
+      mirror=${mirror:-http://deb.debian.org/debian}
+      printf '%s\n' 'Types: deb' "URIs: $mirror" 'Suites: bookworm-backports' \
         'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' | $SUDO tee "$backports" >/dev/null
     fi
     $SUDO apt-get update -q
