@@ -179,21 +179,28 @@ bool StartSound() {
 
 void StopSound() { OV_Log("Releasing Sound Implementation."); }
 
-// clang-format off
+// In start-up order; each row names only the hooks it has.
 const Subsystem subsystems[] = {
-// name             fill slots  pre-initialise      initialise        shutdown              frame begin  after passes           after present                    set active                            renderer stopping       renderer started
-  {"files",         nullptr,    StartFiles,         nullptr,          OVFS_Stop,            nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
-  {"configuration", nullptr,    ReadConfiguration,  nullptr,          nullptr,              nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
-  {"log",           nullptr,    StartLog,           nullptr,          CloseLog,             nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
-  {"program",       nullptr,    LoadProgram,        nullptr,          UnloadProgram,        nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
-  {"window",        nullptr,    nullptr,            CreateMainWindow, DestroyMainWindow,    nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
-  {"renderer",      nullptr,    ChooseRenderer,     StartRenderer,    StopRenderer,         nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
-  {"packages",      nullptr,    MountPackages,      nullptr,          nullptr,              nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
-  {"bitmaps",       nullptr,    CreateImageLoader,  nullptr,          nullptr,              nullptr,     ProcessResourceQueue,  nullptr,                         nullptr,                              OVI_DropBitmapTextures, OVI_RestoreBitmaps},
-  {"input",         nullptr,    nullptr,            StartInput,       OVI_ShutdownInputImplementations, UpdateInput, nullptr,     OVI_PostUpdateInputImplementations, OVI_SetInputImplementationsActive, nullptr,               nullptr},
-  {"sound",         nullptr,    nullptr,            StartSound,       StopSound,            nullptr,     nullptr,               nullptr,                         nullptr,                              nullptr,                nullptr},
+    {.name = "files", .pre_initialize = StartFiles, .shutdown = OVFS_Stop},
+    {.name = "configuration", .pre_initialize = ReadConfiguration},
+    {.name = "log", .pre_initialize = StartLog, .shutdown = CloseLog},
+    {.name = "program", .pre_initialize = LoadProgram, .shutdown = UnloadProgram},
+    {.name = "window", .initialize = CreateMainWindow, .shutdown = DestroyMainWindow},
+    {.name = "renderer", .pre_initialize = ChooseRenderer, .initialize = StartRenderer, .shutdown = StopRenderer},
+    {.name = "packages", .pre_initialize = MountPackages},
+    {.name = "bitmaps",
+     .pre_initialize = CreateImageLoader,
+     .after_passes = ProcessResourceQueue,
+     .renderer_stopping = OVI_DropBitmapTextures,
+     .renderer_started = OVI_RestoreBitmaps},
+    {.name = "input",
+     .initialize = StartInput,
+     .shutdown = OVI_ShutdownInputImplementations,
+     .frame_begin = UpdateInput,
+     .after_present = OVI_PostUpdateInputImplementations,
+     .set_active = OVI_SetInputImplementationsActive},
+    {.name = "sound", .initialize = StartSound, .shutdown = StopSound},
 };
-// clang-format on
 const int subsystem_count = static_cast<int>(sizeof subsystems / sizeof subsystems[0]);
 
 // Shutdown runs in the order the process ends in: sound, then the renderer, the window and the
