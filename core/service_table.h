@@ -1,16 +1,18 @@
-// The engine service table handed to the program.
+// The engine service table handed to the program. Each subsystem fills its own slots (see
+// docs/service-slots.md for the file that sets each slot).
 #pragma once
 
 #include "core/base/service_table.h"
 #include "core/orvel.h"
 
-// Zeroes and fills the table and its sub-tables; slot 121 follows the renderer's vertex colour
-// order when a renderer exists.
+// Zeroes the table and has every subsystem fill its slots and sub-tables; slot 121 follows the
+// renderer's vertex colour order when a renderer exists.
 void OVI_FillServiceTable();
 
-// Operations of later subsystems that are not built yet answer 0, false or null and log once
-// that they were called. True when the slot still holds such a placeholder (tests).
-bool OVI_IsPlaceholder(int slot);
+// The core's slots: quitting, features, product values, re-initialising, the extension call.
+void OVI_FillCoreSlots(EngineServices* table);
+// The placeholders of the slots whose subsystem is not built yet (core/pending_slots.cpp).
+void OVI_FillPendingSlots(EngineServices* table);
 
 ProgramInterface* OV_CALL OV_Quit(void);
 ov_bool OV_CALL OV_IsQuitting(void);

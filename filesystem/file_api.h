@@ -13,6 +13,10 @@ class ovFileOpenerPak;
 // The engine mutex "GET_PATH" guards the search paths, the manifests and the pak opener's
 // directories, which the main thread changes while other threads open files.
 
+// Fills the file system's slots of the service table: directories, search paths, files and file
+// lists (slots 31-49).
+void OVFS_FillSlots(EngineServices* table);
+
 // Creates and starts the openers (pak, plain file, HTTP); false when one does not start.
 bool OVFS_Start();
 void OVFS_Stop();

@@ -15,6 +15,9 @@ enum {
   CACHE_FIND_ONLY = 16,
 };
 
+// Fills the bitmap slots of the service table (97-105; frames, slot 106, come with sequences).
+void OVI_FillBitmapSlots(EngineServices* table);
+
 Bitmap* OV_CALL OV_GetBitmap(const char* name);
 Bitmap* OV_CALL OV_GetBitmapEx(const char* name, int cache_mode);
 Bitmap* OV_CALL OV_LoadBitmap(const char* name, int cache_mode);

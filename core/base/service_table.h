@@ -4,3 +4,11 @@
 #include "core/orvel.h"
 
 extern EngineServices service_table;
+
+// Fills the base's slots: log, console command, time, mutexes and threads, buffers and memory,
+// events, key states and analog values.
+void OVI_FillBaseSlots(EngineServices* table);
+
+// Operations of later subsystems that are not built yet answer 0, false or null and log once
+// that they were called. True when the slot of service_table holds such a placeholder.
+bool OVI_IsPlaceholder(int slot);

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Writes docs/service-slots.md: for every slot of the service table, the file that sets it.
+
+The slots come from the numbered members of EngineServices in core/ov_services.h ("/* N */").
+A file of the engine (tests are not searched) sets a slot when it holds `table->NAME =`,
+`t.NAME =` or `PLACEHOLDER(table, NAME)`; a sub-table belongs to the file that defines its
+record, and its entries set with `SUB_PLACEHOLDER(record, NAME, id)` are placeholders.
+
+  scripts/service_slots.py           rewrites docs/service-slots.md
+  scripts/service_slots.py --check   exits 1 when a slot is set by no file or by several, or
+                                     when docs/service-slots.md is not what it would write
+"""
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HEADER = "core/ov_services.h"
+DOC = "docs/service-slots.md"
+ENGINE = ["core", "filesystem", "data", "resources", "render", "input", "platform", "shadertool", "sound",
+          "services", "modules"]
+
+SLOT = re.compile(r"^\s*/\*\s*(\d+)\s*\*/.*?(?:\(OV_CALL\*\s*(\w+)\)|const\s+(\w+)\*\s*(\w+);)")
+SUB_TABLE = re.compile(r"typedef struct (\w+) \{(.*?)\} \1;", re.S)
+SUB_ENTRY = re.compile(r"\(OV_CALL\*\s*(\w+)\)")
+ASSIGNED = re.compile(r"\b(?:table->|t\.)(\w+)\s*=(?!=)")
+PLACEHOLDER = re.compile(r"\bPLACEHOLDER\(\s*\w+\s*,\s*(\w+)\s*\)")
+SUB_PLACEHOLDER = re.compile(r"\bSUB_PLACEHOLDER\(\s*(\w+)\s*,\s*(\w+)\s*,")
+RECORD = re.compile(r"^(?:const\s+)?(\w+Services)\s+(\w+)\s*(?:=|;)", re.M)
+FILL_FUNCTION = re.compile(r"^void\s+(\w+)\(EngineServices\*\s*\w+\)\s*\{", re.M)
+
+
+def read(path):
+    return open(os.path.join(ROOT, path), encoding="latin-1").read()
+
+
+def parse_header():
+    """The slots as (number, name, sub-table type or None) and each sub-table's entries."""
+    slots = []
+    for line in read(HEADER).splitlines():
+        match = SLOT.match(line)
+        if match:
+            slots.append((int(match.group(1)), match.group(2) or match.group(4), match.group(3)))
+    sub_tables = {m.group(1): SUB_ENTRY.findall(m.group(2)) for m in SUB_TABLE.finditer(read(HEADER))}
+    return slots, sub_tables
+
+
+def engine_sources():
+    for top in ENGINE:
+        for folder, _, files in os.walk(os.path.join(ROOT, top)):
+            for name in sorted(files):
+                if name.endswith((".cpp", ".c")):
+                    yield os.path.relpath(os.path.join(folder, name), ROOT).replace(os.sep, "/")
+
+
+def scan(slot_names):
+    """Who sets what: slot name -> [(file, placeholder?)], record type -> [(file, record name)],
+    (record name, entry) -> [file] for sub-table placeholders, file -> fill function names."""
+    setters, records, sub_placeholders, functions = {}, {}, {}, {}
+    for path in sorted(engine_sources()):
+        text = read(path)
+        found = [(name, False) for name in ASSIGNED.findall(text)] + [(n, True) for n in PLACEHOLDER.findall(text)]
+        for name, placeholder in found:
+            if name in slot_names and (path, placeholder) not in setters.setdefault(name, []):
+                setters[name].append((path, placeholder))
+        for kind, record in RECORD.findall(text):
+            records.setdefault(kind, []).append((path, record))
+        for record, entry in SUB_PLACEHOLDER.findall(text):
+            sub_placeholders.setdefault((record, entry), []).append(path)
+        functions[path] = FILL_FUNCTION.findall(text)
+    return setters, records, sub_placeholders, functions
+
+
+def link(path):
+    return f"[{path}](../{path})"
+
+
+def ranges(numbers):
+    spans, start = [], None
+    for i, n in enumerate(numbers):
+        if start is None:
+            start = n
+        if i + 1 == len(numbers) or numbers[i + 1] != n + 1:
+            spans.append(str(start) if start == n else f"{start}-{n}")
+            start = None
+    return ", ".join(spans)
+
+
+def generate():
+    """The document's text and the problems found."""
+    slots, sub_tables = parse_header()
+    setters, records, sub_placeholders, functions = scan({name for _, name, _ in slots})
+    problems = []
+    if [n for n, _, _ in slots] != list(range(len(slots))):
+        problems.append(f"{HEADER}: the slot numbers are not 0 to {len(slots) - 1} in order")
+
+    def owner_of(number, name):
+        found = setters.get(name, [])
+        if len(found) != 1:
+            files = ", ".join(f for f, _ in found) or "no file"
+            problems.append(f"slot {number} {name} is set by {files}")
+            return None, False
+        return found[0]
+
+    rows, owners = [], {}
+    for number, name, sub_table in slots:
+        path, placeholder = owner_of(number, name)
+        if path:
+            owners.setdefault(path, []).append(number)
+        where = "(none)" if not path else ("placeholder: " if placeholder else "") + link(path)
+        rows.append(f"| {number} | `{name}` | {where} |")
+
+    out = ["# Service-table slots", "",
+           "Generated by `scripts/service_slots.py` from `core/ov_services.h` and the engine's sources;",
+           "`scripts/service_slots.py --check` (the `service_slots` test) fails when this page is out of",
+           "date or when a slot is set by no file or by two.", "",
+           "Every subsystem fills its own slots with one fill function in its own folder;",
+           "`OVI_FillServiceTable` (core/service_table.cpp) zeroes the table and calls them. Slots whose",
+           "subsystem is not built yet hold placeholders (core/base/slots.h) that answer 0, false or null",
+           "and log once that they are not available; each moves to its subsystem when that arrives.", "",
+           "## Fill functions", "",
+           "| file | function | slots |", "|---|---|---|"]
+    for path in sorted(owners, key=lambda p: owners[p][0]):
+        names = ", ".join(f"`{f}`" for f in functions.get(path, [])) or "-"
+        out.append(f"| {link(path)} | {names} | {ranges(owners[path])} |")
+    out += ["", "## Slots", "", "| slot | name | set by |", "|---|---|---|"] + rows
+
+    out += ["", "## Sub-tables", "",
+            "Slots 151-159 point to records of further operations. A record belongs to the file that",
+            "defines it; entries marked placeholder log once that they are not available.", ""]
+    for number, name, sub_table in slots:
+        if not sub_table:
+            continue
+        defined = records.get(sub_table, [])
+        if len(defined) != 1:
+            files = ", ".join(f for f, _ in defined) or "no file"
+            problems.append(f"sub-table {sub_table} (slot {number}) is defined by {files}")
+            out += [f"### {number} `{name}` ({sub_table})", "", "(no single record)", ""]
+            continue
+        path, record = defined[0]
+        out += [f"### {number} `{name}` ({sub_table}, record `{record}` in {link(path)})", "",
+                "| entry | name | set by |", "|---|---|---|"]
+        for index, entry in enumerate(sub_tables.get(sub_table, [])):
+            placed = sub_placeholders.get((record, entry), [])
+            if len(placed) > 1:
+                problems.append(f"sub-table entry {name}->{entry} has placeholders in {', '.join(placed)}")
+            where = f"placeholder: {link(placed[0])}" if placed else link(path)
+            out.append(f"| {index} | `{entry}` | {where} |")
+        out.append("")
+    return "\n".join(out).rstrip("\n") + "\n", problems
+
+
+def main():
+    text, problems = generate()
+    for problem in problems:
+        print("service_slots: " + problem, file=sys.stderr)
+    path = os.path.join(ROOT, DOC)
+    if "--check" in sys.argv:
+        current = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+        if current != text:
+            print(f"service_slots: {DOC} is out of date; run scripts/service_slots.py", file=sys.stderr)
+            return 1
+        if problems:
+            return 1
+        print(f"service_slots: every slot is set by one file and {DOC} is up to date")
+        return 0
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
