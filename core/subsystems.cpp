@@ -20,7 +20,9 @@
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "input/input.h"
+#include "platform/platform_slots.h"
 #include "platform/ov_window.h"
+#include "render/render_slots.h"
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
 
@@ -179,16 +181,26 @@ bool StartSound() {
 
 void StopSound() { OV_Log("Releasing Sound Implementation."); }
 
-// In start-up order; each row names only the hooks it has.
+// In start-up order; each row names only the hooks it has (GCC 12 warns about the others).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const Subsystem subsystems[] = {
-    {.name = "files", .pre_initialize = StartFiles, .shutdown = OVFS_Stop},
+    {.name = "engine state", .fill_slots = OVI_FillBaseSlots},  // log, time, mutexes, threads, events
+    {.name = "core", .fill_slots = OVI_FillCoreSlots},          // quit, features, reinitialise, extension call
+    {.name = "platform", .fill_slots = OVI_FillPlatformSlots},  // cursor, web requests
+    {.name = "files", .fill_slots = OVFS_FillSlots, .pre_initialize = StartFiles, .shutdown = OVFS_Stop},
     {.name = "configuration", .pre_initialize = ReadConfiguration},
     {.name = "log", .pre_initialize = StartLog, .shutdown = CloseLog},
     {.name = "program", .pre_initialize = LoadProgram, .shutdown = UnloadProgram},
     {.name = "window", .initialize = CreateMainWindow, .shutdown = DestroyMainWindow},
-    {.name = "renderer", .pre_initialize = ChooseRenderer, .initialize = StartRenderer, .shutdown = StopRenderer},
+    {.name = "renderer",
+     .fill_slots = OVI_FillRenderSlots,
+     .pre_initialize = ChooseRenderer,
+     .initialize = StartRenderer,
+     .shutdown = StopRenderer},
     {.name = "packages", .pre_initialize = MountPackages},
     {.name = "bitmaps",
+     .fill_slots = OVI_FillBitmapSlots,
      .pre_initialize = CreateImageLoader,
      .after_passes = ProcessResourceQueue,
      .renderer_stopping = OVI_DropBitmapTextures,
@@ -200,7 +212,10 @@ const Subsystem subsystems[] = {
      .after_present = OVI_PostUpdateInputImplementations,
      .set_active = OVI_SetInputImplementationsActive},
     {.name = "sound", .initialize = StartSound, .shutdown = StopSound},
+    // The slots of the subsystems still to come answer with placeholders (core/pending_slots.cpp).
+    {.name = "pending", .fill_slots = OVI_FillPendingSlots},
 };
+#pragma GCC diagnostic pop
 const int subsystem_count = static_cast<int>(sizeof subsystems / sizeof subsystems[0]);
 
 // Shutdown runs in the order the process ends in: sound, then the renderer, the window and the
