@@ -48,7 +48,7 @@ enum { kWarning = 1, kError = 2 };  // log levels of the service table's reporti
 // The log goes through the service table the renderer was given; before Initialize there is none.
 template <typename... Args>
 void Log(const EngineServices* services, const char* format, Args... args) {
-  if (services) services->Log(services_, format, args...);
+  if (services) services->OV_Log(format, args...);
 }
 
 template <typename... Args>
