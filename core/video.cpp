@@ -9,6 +9,7 @@
 #include "core/subsystems.h"
 #include "core/base/threads.h"
 #include "platform/ov_window.h"
+#include "core/renderer_host.h"
 #include "core/resolution.h"
 #include "render/colour.h"
 #include "render/drawing_state.h"
@@ -61,7 +62,7 @@ bool OVI_InitializeRenderer() {
            core.current.windowed ? "windowed" : "fullscreen");
     memset(core.viewport, 0, sizeof core.viewport);
 
-    bool initialized = renderer->Initialize(&service_table, &core, &core.current);
+    bool initialized = renderer->Initialize(&service_table, OVI_RendererHost(), &core.current);
     if (initialized) {
       renderer_failures = 0;
     } else {
@@ -72,7 +73,7 @@ bool OVI_InitializeRenderer() {
       }
       core.current = rollback;
       OV_LogLevel(LOG_SYSTEM, "Rolling back parms..");
-      if (!renderer->Initialize(&service_table, &core, &core.current)) continue;
+      if (!renderer->Initialize(&service_table, OVI_RendererHost(), &core.current)) continue;
     }
 
     OV_LogLevel(LOG_SYSTEM, "Renderer Initialization done.");

@@ -5,7 +5,7 @@
 
 #include "core/orvel.h"
 
-struct CoreState;
+struct RendererHost;  // render/renderer_host.h: what the engine gives a renderer
 
 // The renderer's own vertex and index buffers. The base class keeps them in memory.
 struct RenderVertexBuffer {
@@ -41,7 +41,7 @@ class RendererImplementation {
   virtual int GetBitmapChannelOrder() { return 1; }                                  // 8
   virtual int GetVertexColorOrder() { return 1; }                                    // 9
   virtual bool Query10() { return false; }                                           // 10
-  virtual bool Initialize(const EngineServices* services, CoreState* core, VideoParameters* parameters) = 0;  // 11
+  virtual bool Initialize(const EngineServices* services, const RendererHost* host, VideoParameters* parameters) = 0;  // 11
   virtual bool ChangeDisplayMode(int width, int height, bool windowed) { return false; }  // 12
   virtual void Shutdown() = 0;                                                       // 13
   virtual void SetViewport(int x, int y, int width, int height, float min_z, float max_z) {}  // 14

@@ -11,7 +11,7 @@ class RendImpHeadless : public RendererImplementation {
   int GetMaximumTextureSize() override { return 4096; }
   const char* GetName() override { return "Headless"; }
   bool IsResolutionSupported(int width, int height, bool) override { return width > 0 && height > 0; }
-  bool Initialize(const EngineServices*, CoreState*, VideoParameters* parameters) override {
+  bool Initialize(const EngineServices*, const RendererHost*, VideoParameters* parameters) override {
     return parameters->width > 0 && parameters->height > 0;
   }
   bool ChangeDisplayMode(int width, int height, bool) override { return width > 0 && height > 0; }

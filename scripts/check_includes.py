@@ -5,6 +5,8 @@ Every folder of engine sources is a node of its own (a subfolder too, so core/ba
 the public headers a game compiles against (core/orvel.h and what it includes) form the node
 "interface", which may include nothing else. An edge A -> B means a file in A includes a header
 of B. Prints the graph with --graph; exits 1 and names the circle when there is one.
+A back end's folder may include only what it is given to reach the engine through (BACK_ENDS):
+its front end's headers, the operating-system layer and the public interface.
 """
 import os
 import re
@@ -13,6 +15,9 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ENGINE = ["core", "filesystem", "data", "resources", "render", "input", "platform", "shadertool", "sound",
           "services", "modules"]
+BACK_ENDS = {
+    "render/d3d9": {"render", "shadertool", "platform/os", "interface"},
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -91,6 +96,14 @@ def main():
             for line in targets:
                 print("  " + line, file=sys.stderr)
         return 1
+    for back_end, allowed in sorted(BACK_ENDS.items()):
+        beyond = {target: lines for target, lines in edges.get(back_end, {}).items() if target not in allowed}
+        if beyond:
+            print(f"check_includes: the back end {back_end} reaches past its host record into:", file=sys.stderr)
+            for lines in beyond.values():
+                for line in lines:
+                    print("  " + line, file=sys.stderr)
+            return 1
     cycle = find_cycle(edges)
     if cycle:
         print("check_includes: folders include each other in a circle: " + " -> ".join(cycle), file=sys.stderr)

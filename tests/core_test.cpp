@@ -21,8 +21,11 @@
 #include "core/base/threads.h"
 #include "core/video.h"
 #include "platform/os/ov_os.h"
+#include "platform/ov_window.h"
+#include "render/bitmap.h"
 #include "render/colour.h"
 #include "render/renderer_headless.h"
+#include "render/renderer_host.h"
 
 namespace {
 
@@ -43,8 +46,10 @@ class ScriptedRenderer : public RendImpHeadless {
   std::vector<std::string> refused;  // "WxH"
   int initialize_calls = 0;
   int vertex_colour_order = 1;
-  bool Initialize(const EngineServices*, CoreState*, VideoParameters* parameters) override {
+  const RendererHost* host = nullptr;
+  bool Initialize(const EngineServices*, const RendererHost* given, VideoParameters* parameters) override {
     ++initialize_calls;
+    host = given;
     std::string size = std::to_string(parameters->width) + "x" + std::to_string(parameters->height);
     for (const std::string& r : refused)
       if (r == size) return false;
@@ -211,6 +216,22 @@ TEST_F(Core, ScreenSizeAfterReinitIsPrecededByOneRedrawPerRenderTarget) {
   std::vector<std::string> expected = {"init", "event 11 0", "event 11 1",
                                        "event 15 " + std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(target))),
                                        "event 12 " + std::to_string(800 | 600 << 16), "render"};
+  EXPECT_EQ(calls, expected);
+}
+
+// The renderer sees the engine only through the record it is given at initialisation.
+TEST_F(Core, RendererReachesTheEngineThroughItsHost) {
+  strcpy(core.variant_features, "ANTIALIAS");
+  Start();
+  const RendererHost* host = renderer.host;
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->services, &service_table);
+  EXPECT_EQ(host->window, OVI_WindowHandle());
+  EXPECT_TRUE(host->has_feature("ANTIALIAS"));
+  EXPECT_FALSE(host->has_feature("DISABLE_VSYNC"));
+  Bitmap target = {};
+  host->render_target_recreated(&target);
+  std::vector<std::string> expected = {"event 15 " + std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(&target)))};
   EXPECT_EQ(calls, expected);
 }
 

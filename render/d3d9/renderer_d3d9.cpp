@@ -8,15 +8,9 @@
 #include <map>
 #include <string>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
-#include "platform/ov_window.h"
-#include "platform/system_information.h"
-#include "render/drawing_state.h"
-#include "render/texture_packing.h"
-#include "render/transforms.h"
 #include "render/bitmap.h"
+#include "render/renderer_host.h"
+#include "render/texture_packing.h"
 #include "shadertool/shader.h"
 
 #include <d3dx9shader.h>
@@ -49,6 +43,19 @@ namespace {
 
 std::string supported_resolutions;
 
+enum { kWarning = 1, kError = 2 };  // log levels of the service table's reporting operation
+
+// The log goes through the service table the renderer was given; before Initialize there is none.
+template <typename... Args>
+void Log(const EngineServices* services, const char* format, Args... args) {
+  if (services) services->OV_Log(format, args...);
+}
+
+template <typename... Args>
+void Report(const EngineServices* services, int level, const char* format, Args... args) {
+  if (services) services->OV_Report(level, format, args...);
+}
+
 template <typename T>
 ULONG Release(T*& object) {
   if (!object) return 0;
@@ -56,8 +63,6 @@ ULONG Release(T*& object) {
   object = nullptr;
   return left;
 }
-
-bool Feature(const char* word) { return OVI_HasFeature(word); }
 
 IDirect3DTexture9* TextureOf(const Bitmap* bitmap) {
   return bitmap ? static_cast<IDirect3DTexture9*>(bitmap->hardware.texture) : nullptr;
@@ -171,23 +176,23 @@ void RendImpD3D9::BuildPresentParameters(int width, int height, bool windowed) {
   present_.AutoDepthStencilFormat = D3DFMT_D16;
   present_.Windowed = windowed ? TRUE : FALSE;
   present_.BackBufferFormat = windowed ? D3DFMT_UNKNOWN : D3DFMT_X8R8G8B8;
-  present_.PresentationInterval = Feature("DISABLE_VSYNC") ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_DEFAULT;
-  if (Feature("ANTIALIAS")) present_.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+  present_.PresentationInterval = host_->has_feature("DISABLE_VSYNC") ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_DEFAULT;
+  if (host_->has_feature("ANTIALIAS")) present_.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
 }
 
 bool RendImpD3D9::CreateDevice() {
   if (!CreateDirect3D()) return false;
   BuildPresentParameters(parameters_->width, parameters_->height, parameters_->windowed != 0);
-  hardware_vertex_processing_ = !Feature("D3D9_FALLBACK");
-  OV_Log("D3D9 %s hardware vertex processing.", hardware_vertex_processing_ ? "is using" : "is not using");
+  hardware_vertex_processing_ = !host_->has_feature("D3D9_FALLBACK");
+  Log(services_, "D3D9 %s hardware vertex processing.", hardware_vertex_processing_ ? "is using" : "is not using");
   DWORD behaviour = hardware_vertex_processing_ ? D3DCREATE_HARDWARE_VERTEXPROCESSING : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
   if (FAILED(direct3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, behaviour, &present_, &device_))) {
-    OV_Report(LOG_ERROR, "Unable to CreateDevice.");
+    Report(services_, kError, "Unable to CreateDevice.");
     device_ = nullptr;
     return false;
   }
   device_valid_ = true;
-  OV_Log("Direct3D9 device created.");
+  Log(services_, "Direct3D9 device created.");
   return true;
 }
 
@@ -235,35 +240,36 @@ void RendImpD3D9::ReleaseBackBuffers() {
   Release(back_depth_);
 }
 
-bool RendImpD3D9::Initialize(const EngineServices* services, CoreState* core, VideoParameters* parameters) {
+bool RendImpD3D9::Initialize(const EngineServices* services, const RendererHost* host, VideoParameters* parameters) {
+  if (!host) return false;
   services_ = services;
-  core_ = core;
+  host_ = host;
   parameters_ = parameters;
   device_valid_ = false;
-  window_ = static_cast<HWND>(OVI_WindowHandle());
+  window_ = static_cast<HWND>(host->window);
   if (!CreateDevice()) return false;
   applied_blend_mode_ = 0;
   device_->GetDeviceCaps(&caps_);
   ApplyDefaultStates();
   KeepBackBuffers();
-  OV_Log("Vertex Shader level %d.%d", static_cast<int>(D3DSHADER_VERSION_MAJOR(caps_.VertexShaderVersion)),
+  Log(services_, "Vertex Shader level %d.%d", static_cast<int>(D3DSHADER_VERSION_MAJOR(caps_.VertexShaderVersion)),
          static_cast<int>(D3DSHADER_VERSION_MINOR(caps_.VertexShaderVersion)));
-  OV_Log("Pixel Shader level %d.%d", static_cast<int>(D3DSHADER_VERSION_MAJOR(caps_.PixelShaderVersion)),
+  Log(services_, "Pixel Shader level %d.%d", static_cast<int>(D3DSHADER_VERSION_MAJOR(caps_.PixelShaderVersion)),
          static_cast<int>(D3DSHADER_VERSION_MINOR(caps_.PixelShaderVersion)));
-  OV_Log("NPOT textures %s", (caps_.TextureCaps & D3DPTEXTURECAPS_POW2) ? "not supported" : "supported");
-  OV_Log("NPOT textures conditional %s", (caps_.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) ? "true" : "false");
+  Log(services_, "NPOT textures %s", (caps_.TextureCaps & D3DPTEXTURECAPS_POW2) ? "not supported" : "supported");
+  Log(services_, "NPOT textures conditional %s", (caps_.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) ? "true" : "false");
   SetFocus(window_);
   SetForegroundWindow(window_);
   return true;
 }
 
 void RendImpD3D9::Shutdown() {
-  OV_Log("RendImpD3D9::Shutdown..");
+  Log(services_, "RendImpD3D9::Shutdown..");
   if (device_valid_) {
     ULONG left = Release(back_colour_);
-    if (left) OV_Report(LOG_ERROR, "D3D9 RT Color Surface reference count %d on shutdown. Should be zero.", static_cast<int>(left));
+    if (left) Report(services_, kError, "D3D9 RT Color Surface reference count %d on shutdown. Should be zero.", static_cast<int>(left));
     left = Release(back_depth_);
-    if (left) OV_Report(LOG_ERROR, "D3D9 RT Depth Surface reference count %d on shutdown. Should be zero.", static_cast<int>(left));
+    if (left) Report(services_, kError, "D3D9 RT Depth Surface reference count %d on shutdown. Should be zero.", static_cast<int>(left));
   }
   for (IDirect3DBaseTexture9*& texture : stage_textures_) texture = nullptr;
   Declaration(nullptr, 0);  // forget the declarations of this device
@@ -274,9 +280,9 @@ void RendImpD3D9::Shutdown() {
     for (DWORD s = 0; s < 8; ++s) device_->SetTexture(s, nullptr);
   }
   ULONG left = Release(device_);
-  if (left) OV_Report(LOG_ERROR, "D3D9 pd3dDevice reference count %d on shutdown. Should be zero.", static_cast<int>(left));
+  if (left) Report(services_, kError, "D3D9 pd3dDevice reference count %d on shutdown. Should be zero.", static_cast<int>(left));
   left = Release(direct3d_);
-  if (left) OV_Report(LOG_ERROR, "D3D9 pD3D reference count %d on shutdown. Should be zero.", static_cast<int>(left));
+  if (left) Report(services_, kError, "D3D9 pD3D reference count %d on shutdown. Should be zero.", static_cast<int>(left));
   device_valid_ = false;
   memset(&caps_, 0, sizeof caps_);
 }
@@ -329,8 +335,8 @@ bool RendImpD3D9::CreateBitmapTexture(Bitmap* bitmap) {
   IDirect3DTexture9* texture = nullptr;
   if (FAILED(device_->CreateTexture(static_cast<UINT>(bitmap->width), static_cast<UINT>(bitmap->height), 1, usage,
                                     format, D3DPOOL_DEFAULT, &texture, nullptr))) {
-    if (type == 4) OV_Report(LOG_ERROR, "Unable to Create D3D9 Texture.");
-    else OV_Report(LOG_ERROR, "Unable to Create D3D9 Texture for bitmap type %d.", type);
+    if (type == 4) Report(services_, kError, "Unable to Create D3D9 Texture.");
+    else Report(services_, kError, "Unable to Create D3D9 Texture for bitmap type %d.", type);
     return false;
   }
   BitmapHardware& h = bitmap->hardware;
@@ -347,11 +353,11 @@ bool RendImpD3D9::CreateBitmapTexture(Bitmap* bitmap) {
 
 bool RendImpD3D9::LoadBitmapPixels(Bitmap* bitmap) {
   if (!bitmap) {
-    OV_Report(LOG_ERROR, "BitmapPacker::BeginPacking got null bitmap pointer. This should never happen.");
+    Report(services_, kError, "BitmapPacker::BeginPacking got null bitmap pointer. This should never happen.");
     return false;
   }
   if (!bitmap->pixels) {
-    OV_Report(LOG_ERROR, "BitmapPacker::BeginPacking bitmap '%s' has no pixels. This should never happen.",
+    Report(services_, kError, "BitmapPacker::BeginPacking bitmap '%s' has no pixels. This should never happen.",
               bitmap->name ? bitmap->name : "NULL");
     return false;
   }
@@ -362,18 +368,18 @@ bool RendImpD3D9::LoadBitmapPixels(Bitmap* bitmap) {
   if (FAILED(device_->CreateTexture(static_cast<UINT>(plan.texture_width), static_cast<UINT>(plan.texture_height),
                                     mipmaps ? 0 : 1, mipmaps ? D3DUSAGE_AUTOGENMIPMAP : 0, D3DFMT_A8R8G8B8,
                                     D3DPOOL_MANAGED, &texture, nullptr))) {
-    OV_Report(LOG_ERROR, "Unable to Create D3D9 Texture.");
+    Report(services_, kError, "Unable to Create D3D9 Texture.");
     return false;
   }
   IDirect3DSurface9* level = nullptr;
   if (FAILED(texture->GetSurfaceLevel(0, &level))) {
-    OV_Report(LOG_ERROR, "Unable to GetSurfaceLevel for D3D9 Texture.");
+    Report(services_, kError, "Unable to GetSurfaceLevel for D3D9 Texture.");
     texture->Release();
     return false;
   }
   D3DLOCKED_RECT locked;
   if (FAILED(level->LockRect(&locked, nullptr, D3DLOCK_DISCARD))) {
-    OV_Report(LOG_ERROR, "Unable to lock bitmap surface.");
+    Report(services_, kError, "Unable to lock bitmap surface.");
     level->Release();
     texture->Release();
     return false;
@@ -398,14 +404,14 @@ void RendImpD3D9::FreeBitmapTexture(Bitmap* bitmap) {
   if (!bitmap) return;
   render_targets_.erase(bitmap);  // also one whose texture a failed reset already dropped
   if (!bitmap->hardware.has_texture) return;
-  OVI_UnbindTexture(bitmap->hardware.texture);
+  host_->texture_released(bitmap->hardware.texture);
   for (IDirect3DBaseTexture9*& bound : stage_textures_)
     if (bound == bitmap->hardware.texture) bound = nullptr;
   bitmap->hardware.has_texture = 0;
   IDirect3DTexture9* texture = TextureOf(bitmap);
   ULONG left = Release(texture);
   if (left > 1)
-    OV_Report(LOG_ERROR, "'%s' D3D Texture/Surface reference count is %d, not zero!", bitmap->name ? bitmap->name : "NULL",
+    Report(services_, kError, "'%s' D3D Texture/Surface reference count is %d, not zero!", bitmap->name ? bitmap->name : "NULL",
               static_cast<int>(left));
   bitmap->hardware.texture = nullptr;
   render_targets_.erase(bitmap);
@@ -420,20 +426,20 @@ bool RendImpD3D9::CopyRenderTargetToBitmapPixels(Bitmap* bitmap) {
   bool ok = false;
   const BitmapHardware& h = bitmap->hardware;
   if (FAILED(TextureOf(bitmap)->GetSurfaceLevel(0, &level))) {
-    OV_Report(LOG_WARNING, "Failed to GetSurfaceLevel.");
+    Report(services_, kWarning, "Failed to GetSurfaceLevel.");
   } else if (FAILED(device_->CreateOffscreenPlainSurface(static_cast<UINT>(h.texture_width),
                                                          static_cast<UINT>(h.texture_height), D3DFMT_X8R8G8B8,
                                                          D3DPOOL_SYSTEMMEM, &copy, nullptr))) {
-    OV_Report(LOG_WARNING, "Failed to CreateOffscreenPlainSurface.");
+    Report(services_, kWarning, "Failed to CreateOffscreenPlainSurface.");
   } else if (FAILED(device_->GetRenderTargetData(level, copy))) {
-    OV_Report(LOG_WARNING, "Failed to GetRenderTargetData.");
+    Report(services_, kWarning, "Failed to GetRenderTargetData.");
   } else {
     D3DLOCKED_RECT locked;
     if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
       // The pixels are image_width x image_height.
       const int width = bitmap->image_width, height = bitmap->image_height;
       if (h.texture_width > width || h.texture_height > height)
-        OV_Report(LOG_WARNING, "CopyRenderTargetToBitmapPixels surface dimension %dx%d is bigger than bitmap %dx%d.",
+        Report(services_, kWarning, "CopyRenderTargetToBitmapPixels surface dimension %dx%d is bigger than bitmap %dx%d.",
                   h.texture_width, h.texture_height, width, height);
       int rows = h.texture_height < height ? h.texture_height : height;
       int columns = h.texture_width < width ? h.texture_width : width;
@@ -452,28 +458,28 @@ bool RendImpD3D9::CopyRenderTargetToBitmapPixels(Bitmap* bitmap) {
 
 namespace {
 
-ID3DXBuffer* Compile(const char* name, const char* code, const char* profile, ID3DXConstantTable** table) {
+ID3DXBuffer* Compile(const EngineServices* services, const char* name, const char* code, const char* profile, ID3DXConstantTable** table) {
   ID3DXBuffer* compiled = nullptr;
   ID3DXBuffer* messages = nullptr;
   HRESULT result = D3DXCompileShader(code ? code : "", code ? static_cast<UINT>(strlen(code)) : 0, nullptr, nullptr,
                                      "main", profile, 0, &compiled, &messages, table);
   if (FAILED(result)) {
     const char* text = messages ? static_cast<const char*>(messages->GetBufferPointer()) : "";
-    if (profile[0] == 'v') OV_Report(LOG_ERROR, "Failed to compile vertex shader '%s':\n%s", name, text);
-    else OV_Report(LOG_ERROR, "Failed to compile pixel shader '%s':\n'%s'", name, text);
+    if (profile[0] == 'v') Report(services, kError, "Failed to compile vertex shader '%s':\n%s", name, text);
+    else Report(services, kError, "Failed to compile pixel shader '%s':\n'%s'", name, text);
     Release(compiled);
   }
   Release(messages);
   return compiled;
 }
 
-void MapConstants(const char* shader, ID3DXConstantTable* table, const ShaderConstant* constants, int count,
+void MapConstants(const EngineServices* services, const char* shader, ID3DXConstantTable* table, const ShaderConstant* constants, int count,
                   std::vector<D3DXHANDLE>& handles) {
   handles.assign(static_cast<size_t>(count > 0 ? count : 0), nullptr);
   for (int i = 0; i < count; ++i) {
     handles[i] = table ? table->GetConstantByName(nullptr, constants[i].name) : nullptr;
     if (!handles[i])
-      OV_Report(LOG_WARNING, "Not able to map d3d shader '%s' constant '%s'. Unused constant?", shader,
+      Report(services, kWarning, "Not able to map d3d shader '%s' constant '%s'. Unused constant?", shader,
                 constants[i].name ? constants[i].name : "");
   }
 }
@@ -487,7 +493,7 @@ void ReleaseHardware(ShaderHardware* h) {
   delete h;
 }
 
-void WriteConstants(IDirect3DDevice9* device, ID3DXConstantTable* table, const ShaderConstant* constants,
+void WriteConstants(const EngineServices* services, IDirect3DDevice9* device, ID3DXConstantTable* table, const ShaderConstant* constants,
                     const std::vector<D3DXHANDLE>& handles) {
   for (size_t i = 0; i < handles.size(); ++i) {
     D3DXHANDLE handle = handles[i];
@@ -510,7 +516,7 @@ void WriteConstants(IDirect3DDevice9* device, ID3DXConstantTable* table, const S
       default: break;  // 2x2 and 3x3 matrices are not written
     }
     if (FAILED(result))
-      OV_Report(LOG_WARNING, "D3D Error with %s: return code %x", ("shader_constants['" + std::string(c.name ? c.name : "") + "']").c_str(),
+      Report(services, kWarning, "D3D Error with %s: return code %x", ("shader_constants['" + std::string(c.name ? c.name : "") + "']").c_str(),
                 static_cast<unsigned>(result));
   }
 }
@@ -523,8 +529,8 @@ bool RendImpD3D9::CreateShader(Shader* shader) {
   ShaderHardware* h = new ShaderHardware{};
   h->declaration = Declaration(device_, shader->vertex_format);
   if (h->declaration) h->declaration->AddRef();
-  ID3DXBuffer* vertex = Compile(name, shader->vertex_code, "vs_3_0", &h->vertex_table);
-  ID3DXBuffer* pixel = vertex ? Compile(name, shader->pixel_code, "ps_3_0", &h->pixel_table) : nullptr;
+  ID3DXBuffer* vertex = Compile(services_, name, shader->vertex_code, "vs_3_0", &h->vertex_table);
+  ID3DXBuffer* pixel = vertex ? Compile(services_, name, shader->pixel_code, "ps_3_0", &h->pixel_table) : nullptr;
   bool ok = vertex && pixel && h->declaration &&
             SUCCEEDED(device_->CreateVertexShader(static_cast<const DWORD*>(vertex->GetBufferPointer()), &h->vertex_shader)) &&
             SUCCEEDED(device_->CreatePixelShader(static_cast<const DWORD*>(pixel->GetBufferPointer()), &h->pixel_shader));
@@ -536,14 +542,14 @@ bool RendImpD3D9::CreateShader(Shader* shader) {
   }
   h->reciprocal_texture_dimensions =
       h->pixel_table ? h->pixel_table->GetConstantByName(nullptr, "_const_reciprocal_texture_dimensions_0") : nullptr;
-  MapConstants(name, h->vertex_table, shader->vertex_constants, shader->vertex_constant_count, h->vertex_handles);
-  MapConstants(name, h->pixel_table, shader->pixel_constants, shader->pixel_constant_count, h->pixel_handles);
+  MapConstants(services_, name, h->vertex_table, shader->vertex_constants, shader->vertex_constant_count, h->vertex_handles);
+  MapConstants(services_, name, h->pixel_table, shader->pixel_constants, shader->pixel_constant_count, h->pixel_handles);
   for (int i = 0; i < shader->texture_count && h->pixel_table; ++i) {
     std::string sampler = std::string("_tex_") + (shader->textures[i] ? shader->textures[i] : "");
     D3DXHANDLE handle = h->pixel_table->GetConstantByName(nullptr, sampler.c_str());
     int index = handle ? static_cast<int>(h->pixel_table->GetSamplerIndex(handle)) : -1;
     if (index != i)
-      OV_Report(LOG_WARNING, "Shader '%s' bitmap input #%d ('%s') is not mapped correctly. %d != %d.", name, i,
+      Report(services_, kWarning, "Shader '%s' bitmap input #%d ('%s') is not mapped correctly. %d != %d.", name, i,
                 shader->textures[i] ? shader->textures[i] : "", index, i);
   }
   shader->hardware = h;
@@ -576,14 +582,14 @@ void RendImpD3D9::ApplyShaderState(Shader* shader) {
   if (!device_valid_) return;
   if (shader && shader->hardware) {
     ShaderHardware* h = static_cast<ShaderHardware*>(shader->hardware);
-    if (h->vertex_table) WriteConstants(device_, h->vertex_table, shader->vertex_constants, h->vertex_handles);
-    if (h->pixel_table) WriteConstants(device_, h->pixel_table, shader->pixel_constants, h->pixel_handles);
+    if (h->vertex_table) WriteConstants(services_, device_, h->vertex_table, shader->vertex_constants, h->vertex_handles);
+    if (h->pixel_table) WriteConstants(services_, device_, h->pixel_table, shader->pixel_constants, h->pixel_handles);
     IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(stage_textures_[0]);
     D3DSURFACE_DESC description;
     if (h->reciprocal_texture_dimensions && texture && SUCCEEDED(texture->GetLevelDesc(0, &description))) {
       float reciprocal[2] = {1.0f / description.Width, 1.0f / description.Height};
       if (FAILED(h->pixel_table->SetFloatArray(device_, h->reciprocal_texture_dimensions, reciprocal, 2)))
-        OV_Report(LOG_WARNING, "D3D Error with %s: return code %x", "setting the texture dimensions constant", 0u);
+        Report(services_, kWarning, "D3D Error with %s: return code %x", "setting the texture dimensions constant", 0u);
     }
     return;
   }
@@ -603,7 +609,7 @@ void RendImpD3D9::Present() {
     HRESULT result = device_->Present(nullptr, nullptr, nullptr, nullptr);
     if (SUCCEEDED(result)) return;
     if (result != D3DERR_DEVICELOST) return;
-    OV_Log("D3D Device lost. Not rendering until properly reset.");
+    Log(services_, "D3D Device lost. Not rendering until properly reset.");
     device_valid_ = false;
   }
   if (device_->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) Reset();
@@ -620,7 +626,7 @@ bool RendImpD3D9::Reset(bool announce_render_targets) {
   std::vector<Bitmap*> targets(render_targets_.begin(), render_targets_.end());
   for (Bitmap* bitmap : targets) {
     if (!bitmap->hardware.has_texture) continue;
-    OVI_UnbindTexture(bitmap->hardware.texture);
+    host_->texture_released(bitmap->hardware.texture);
     IDirect3DTexture9* texture = TextureOf(bitmap);
     Release(texture);
     bitmap->hardware.texture = nullptr;
@@ -637,17 +643,17 @@ bool RendImpD3D9::Reset(bool announce_render_targets) {
   }
   if (FAILED(device_->Reset(&present_))) return false;
   device_valid_ = true;
-  OV_Log("D3D Device reset.");
+  Log(services_, "D3D Device reset.");
   applied_blend_mode_ = 0;
   ApplyDefaultStates();
   KeepBackBuffers();
-  OV_Log("Reallocating vertex and index buffers...");
+  Log(services_, "Reallocating vertex and index buffers...");
   for (BufferRecord* record : buffers_) {
     if (record->pool != D3DPOOL_DEFAULT) continue;
     CreateHardwareBuffer(record);
     if (record->shadow) Upload(record);
   }
-  OV_Log("Regenerating render targets...");
+  Log(services_, "Regenerating render targets...");
   render_targets_.clear();
   for (Bitmap* bitmap : targets) {
     if (!bitmap->name) continue;
@@ -657,26 +663,23 @@ bool RendImpD3D9::Reset(bool announce_render_targets) {
   // the bitmap and sound locks that the change runs under.
   for (Bitmap* bitmap : targets) {
     if (!bitmap->name || !announce_render_targets) continue;
-    OV_Log("Regenerating '%s'..", bitmap->name);
-    ProgramEvent event = {};
-    event.type = OV_EVENT_REDRAW_RENDER_TARGET;
-    event.word[0] = static_cast<int>(reinterpret_cast<intptr_t>(bitmap));
-    OVI_DispatchEvent(&event);
+    Log(services_, "Regenerating '%s'..", bitmap->name);
+    host_->render_target_recreated(bitmap);
   }
-  OV_Log("All bitmaps regenerated.");
-  OVI_ResetDrawingState();
-  OV_Log("D3D Device reset finalized.");
+  Log(services_, "All bitmaps regenerated.");
+  host_->reset_drawing_state();
+  Log(services_, "D3D Device reset finalized.");
   return true;
 }
 
 bool RendImpD3D9::ChangeDisplayMode(int width, int height, bool windowed) {
   if (!device_) return false;
-  OVI_AdjustWindow(width, height, windowed);
+  host_->adjust_window(width, height, windowed);
   BuildPresentParameters(width, height, windowed);
   if (!Reset(false)) return false;
   SetShader(shader_);
   ApplyDefaultStates();
-  OVI_ResetDrawingState();
+  host_->reset_drawing_state();
   SetViewport(0, 0, width, height, 0.0f, 1.0f);
   return true;
 }

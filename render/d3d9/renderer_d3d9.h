@@ -19,7 +19,7 @@ class RendImpD3D9 : public RendererImplementation {
   const char* GetName() override { return "Direct3D9"; }
   bool IsResolutionSupported(int width, int height, bool windowed) override;
   const char* GetSupportedResolutions() override;
-  bool Initialize(const EngineServices* services, CoreState* core, VideoParameters* parameters) override;
+  bool Initialize(const EngineServices* services, const RendererHost* host, VideoParameters* parameters) override;
   bool ChangeDisplayMode(int width, int height, bool windowed) override;
   void Shutdown() override;
   void SetViewport(int x, int y, int width, int height, float min_z, float max_z) override;
@@ -115,7 +115,7 @@ class RendImpD3D9 : public RendererImplementation {
   Shader* shader_ = nullptr;
   int applied_blend_mode_ = 0;
   const EngineServices* services_ = nullptr;
-  CoreState* core_ = nullptr;
+  const RendererHost* host_ = nullptr;  // the window, feature words and the engine's callbacks
   VideoParameters* parameters_ = nullptr;
   std::vector<BufferRecord*> buffers_;
   std::set<Bitmap*> render_targets_;
