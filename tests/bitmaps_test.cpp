@@ -18,6 +18,7 @@
 #include "render/targets.h"
 #include "render/bitmap.h"
 #include "resources/bitmaps.h"
+#include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
 
 namespace {
@@ -78,10 +79,8 @@ class Bitmaps : public FileSystemFixture {
   void SetUp() override {
     FileSystemFixture::SetUp();
     renderer = TextureRenderer();
-    core.renderer = &renderer;
-    core.renderer_ready = true;
+    UseReadyRenderer(&renderer);
     core.print_reference_count_changes = true;
-    OVI_FillServiceTable();
     Write("res://ui/button.tga", Tga(4, 2, 10, 20, 30, 255));
   }
   void TearDown() override {
@@ -200,7 +199,7 @@ TEST_F(Bitmaps, CreatedBitmapsAndRenderTargets) {
 
   // Released while it is the target: reported, drawing goes back to the screen.
   service_table.OV_PushRenderTarget(target);
-  core.developer_mode = true;
+  UseDeveloperMode();
   OV_ReleaseBitmap(target);
   OV_ReleaseBitmap(target);
   EXPECT_EQ(Logged("[POPUP] OV_ReleaseBitmap: Releasing current render target bitmap 'target' is not allowed."), 1);

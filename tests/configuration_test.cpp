@@ -15,6 +15,7 @@
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "render/renderer_headless.h"
+#include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
 
 namespace {
@@ -41,14 +42,13 @@ class Configuration : public FileSystemFixture {
   }
   // The state in which pre-initialisation reads the configuration: reports become popups.
   void StartReading() {
-    OVI_ResetState();
+    StartEngine();
     OVFS_ClearSearchPaths();
     system_information.platform_id = PLATFORM_WINDOWS;
     system_information.screen_size_id = SCREEN_SIZE_LARGE;
-    core.unattended = true;
-    core.running = true;
-    core.program = &core.default_program;
-    core.renderer = OVI_CreateHeadlessRenderer();
+    StartRunning();
+    UseProgram(&core.default_program);
+    UseRenderer(OVI_CreateHeadlessRenderer());
   }
   void TearDown() override {
     core.command_line = nullptr;

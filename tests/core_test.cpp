@@ -26,6 +26,7 @@
 #include "render/colour.h"
 #include "render/renderer_headless.h"
 #include "render/renderer_host.h"
+#include "tests/support/engine_states.h"
 
 namespace {
 
@@ -79,13 +80,11 @@ class Core : public testing::Test {
     log_lines.clear();
     calls.clear();
     OVI_SetLogSink(CaptureLog);
-    OVI_StartEngineState();
-    core.developer_mode = true;  // reports are logged (and their popups answered) only then
-    core.unattended = true;
+    StartEngine();
+    UseDeveloperMode();  // reports are logged (and their popups answered) only then
     OVI_ResetRendererFailureCount();
     renderer = ScriptedRenderer();
-    core.renderer = &renderer;
-    OVI_FillServiceTable();
+    UseRenderer(&renderer);
     memset(&record, 0, sizeof record);
     record.api_version = OV_INTERFACE_VERSION;
     record.ov = &service_table;
@@ -96,17 +95,15 @@ class Core : public testing::Test {
     record.update = Update;
     record.render = Render;
     record.event = Event;
-    core.program = &record;
-    core.requested = core.current = record.video;
+    UseProgram(&record);
   }
   void TearDown() override {
-    OVI_ClearEventQueue();
-    OVI_ReleaseThreadsAndMutexes();
+    StopEngine();
     OVI_SetLogSink(nullptr);
   }
   void Start() {
     ASSERT_TRUE(OVI_InitializeRenderer());
-    core.running = core.core_ready = true;
+    EnterRunLoop();
   }
   // Runs one frame as if `elapsed` milliseconds had passed since the previous one.
   void FrameAfter(int elapsed) {
@@ -245,7 +242,7 @@ class NoModeChangeRenderer : public ScriptedRenderer {
 TEST_F(Core, LoopIdlesAfterAReinitThatLeavesNoRenderer) {
   static NoModeChangeRenderer failing;  // outlives the test: the drawing state keeps it
   failing = NoModeChangeRenderer();
-  core.renderer = &failing;
+  UseRenderer(&failing);
   strcpy(core.program_features, "FREE_RESOLUTION");
   Start();
   core.active = true;

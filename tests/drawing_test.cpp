@@ -20,6 +20,7 @@
 #include "render/targets.h"
 #include "render/transforms.h"
 #include "render/bitmap.h"
+#include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
 #include "tests/support/recording_renderer.h"
 
@@ -49,30 +50,25 @@ class Drawing : public testing::Test {
   void SetUp() override {
     CapturedLog().clear();
     OVI_SetLogSink(CaptureLog);
-    OVI_StartEngineState();
-    core.unattended = core.developer_mode = true;
-    core.program_initialized = core.running = true;
+    StartEngine();
+    EnterDeveloperRun();
     renderer = RecordingRenderer();
     StartRenderer();
   }
   void TearDown() override {
-    OVI_EndFrameDrawing();
-    OVI_ShutdownRenderer();
-    core.renderer = nullptr;
-    OVI_ReleaseThreadsAndMutexes();
+    StopRenderer();
+    StopEngine();
     OVI_SetLogSink(nullptr);
   }
   // An initialised renderer at 640 x 480 in the first eye pass, with nothing recorded yet.
   void StartRenderer() {
-    core.renderer = &renderer;
-    OVI_FillServiceTable();
+    UseRenderer(&renderer);
     memset(&record, 0, sizeof record);
     record.video.width = 640;
     record.video.height = 480;
     record.video.reference_width = 640;
     record.video.reference_height = 480;
-    core.program = &record;
-    core.requested = record.video;
+    UseProgram(&record);
     ASSERT_TRUE(OVI_InitializeRenderer());
     screen_info.native_orientation = 4;
     OVI_ResetRenderTargets();
@@ -373,8 +369,7 @@ TEST_F(Drawing, BitmapQuadsHaveKnownCornersAndTextureCoordinates) {
 
 TEST_F(Drawing, ColourBytesFollowTheRenderersOrder) {
   for (int order : {1, 0}) {
-    OVI_EndFrameDrawing();
-    OVI_ShutdownRenderer();
+    StopRenderer();
     renderer = RecordingRenderer();
     renderer.vertex_colour_order = order;
     StartRenderer();

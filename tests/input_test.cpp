@@ -16,6 +16,7 @@
 #include "core/base/threads.h"
 #include "input/input.h"
 #include "input/input_xinput.h"
+#include "tests/support/engine_states.h"
 
 namespace {
 
@@ -79,15 +80,12 @@ class Input : public testing::Test {
   void SetUp() override {
     log_lines.clear();
     OVI_SetLogSink(CaptureLog);
-    OVI_StartEngineState();
-    core.core_ready = true;  // events are queued, as in a running frame
-    core.running = true;
+    StartEngine();
+    EnterRunLoop();  // events are queued, as in a running frame
     memset(&program, 0, sizeof program);
     program.event = ProgramEventCallback;
-    core.program = &program;
-    memset(key_states, 0, sizeof key_states);
-    memset(analog_values, 0, sizeof analog_values);
-    memset(pointers, 0, sizeof pointers);
+    UseProgram(&program);
+    ReleaseAllInputs();
     fake = FakeXInput();
     for (uint32_t& result : fake.result) result = XINPUT_DEVICE_NOT_CONNECTED;
     events.clear();
@@ -96,10 +94,8 @@ class Input : public testing::Test {
   }
   void TearDown() override {
     OVI_ShutdownInputImplementations();
-    OVI_ClearEventQueue();
     OVI_SetXInputProvider(nullptr);
-    core.program = nullptr;
-    OVI_ReleaseThreadsAndMutexes();
+    StopEngine();
     OVI_SetLogSink(nullptr);
   }
 

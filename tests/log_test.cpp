@@ -20,6 +20,7 @@
 #include "core/service_table.h"
 #include "core/base/threads.h"
 #include "platform/os/ov_os.h"
+#include "support/engine_states.h"
 #include "support/file_system_fixture.h"
 
 namespace {
@@ -78,11 +79,10 @@ class Log : public testing::Test {
   void SetUp() override {
     files.clear();
     created_directories.clear();
-    OVI_StartEngineState();
-    core.unattended = true;
+    StartEngine();
     memset(&record, 0, sizeof record);
     strcpy(record.id, "my game");
-    core.program = &record;
+    UseProgram(&record);
     service_table.OV_OpenFile = OpenFileInStore;
     service_table.OV_WriteFile = WriteFileInStore;
     service_table.OV_CloseFile = CloseFileInStore;
@@ -92,8 +92,7 @@ class Log : public testing::Test {
   }
   void TearDown() override {
     OVI_CloseConsole();
-    OVI_ClearEventQueue();
-    OVI_ReleaseThreadsAndMutexes();
+    StopEngine();
   }
   void Start(bool file = false, int verbose = 0) { OVI_StartLogging(true, file, verbose); }
 };
@@ -204,9 +203,7 @@ TEST_F(Log, EntriesAreCappedWithAnEllipsisFirst) {
 
 TEST_F(Log, ReportsRaiseOnePopupPerTextAndQueueThoseOfOtherThreads) {
   Start();
-  core.developer_mode = true;
-  core.program_initialized = true;
-  core.running = true;
+  EnterDeveloperRun();
   EXPECT_EQ(OV_Report(LOG_WARNING, "check %d", 7), POPUP_RESULT_OK);
   EXPECT_EQ(OV_Report(LOG_WARNING, "check %d", 7), 1);
   EXPECT_EQ(CountEntries("[POPUP] check 7"), 2);
@@ -271,7 +268,7 @@ class Console : public Log {
   void SetUp() override {
     Log::SetUp();
     Start();
-    core.core_ready = true;  // events are queued
+    EnterRunLoop();  // events are queued
     Key(49831);              // the toggle key opens it
     ASSERT_TRUE(OVI_ConsoleOpen());
   }
@@ -342,7 +339,6 @@ TEST_F(Console, EnteredLinesGoToTheProgramAndTheHistory) {
       lines.push_back(sizeof(void*) == 4 ? reinterpret_cast<const char*>(static_cast<intptr_t>(event.word[0])) : "?");
     return 0;
   };
-  core.running = true;
   OVI_DispatchQueuedEvents();
   ASSERT_EQ(lines.size(), 2u);
   if (sizeof(void*) == 4) {
@@ -358,7 +354,6 @@ TEST_F(Console, HashNumberScrollsWithoutAnEvent) {
   static int events;
   events = 0;
   record.event = [](ProgramEvent) { return ++events, 0; };
-  core.running = true;
   OVI_DispatchQueuedEvents();
   EXPECT_EQ(events, 0);
   Key(34);  // Page Down
@@ -453,7 +448,7 @@ const char* OV_CALL RecordExtension(const char* name, const char* argument, ...)
 
 // F4 and F5 act once per press, however many frames the key is held.
 TEST_F(Log, DeveloperKeysActOncePerPress) {
-  core.developer_mode = true;
+  UseDeveloperMode();
   OVI_ResetOverlay();
   extension_calls.clear();
   service_table.OV_CallExtension = RecordExtension;
@@ -491,7 +486,7 @@ class LogFile : public FileSystemFixture {
     OVFS_SetBaseFolder("logs", logs.c_str());
     memset(&record, 0, sizeof record);
     strcpy(record.id, "held open");
-    core.program = &record;
+    UseProgram(&record);
   }
   void TearDown() override {
     OVI_CloseConsole();

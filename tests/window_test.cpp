@@ -22,6 +22,7 @@
 #include "core/resolution.h"
 #include "core/window_messages.h"
 #include "render/renderer_headless.h"
+#include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
 
 namespace {
@@ -57,29 +58,25 @@ class Window : public testing::Test {
   void SetUp() override {
     CapturedLog().clear();
     OVI_SetLogSink(CaptureLog);
-    OVI_StartEngineState();
-    core.unattended = true;
+    StartEngine();
     renderer = SizedRenderer();
-    core.renderer = &renderer;
-    OVI_FillServiceTable();
+    UseReadyRenderer(&renderer);
     memset(&record, 0, sizeof record);
     record.video.width = record.video.reference_width = 640;
     record.video.height = record.video.reference_height = 480;
     record.video.windowed = 1;
     record.event = Event;
-    core.program = &record;
-    core.requested = core.current = record.video;
+    UseProgram(&record);
     screen_info.native_width = 640;
     screen_info.native_height = 480;
     strcpy(core.resolutions, "*");
-    core.running = core.core_ready = core.renderer_ready = true;
+    EnterRunLoop();
     received.clear();
     extension_texts.clear();
     close_answer = 0;
   }
   void TearDown() override {
-    OVI_ClearEventQueue();
-    OVI_ReleaseThreadsAndMutexes();
+    StopEngine();
     OVI_SetLogSink(nullptr);
   }
   // Translates one message and delivers what it queued.

@@ -1,6 +1,7 @@
 // The HTTP client against a scripted server on 127.0.0.1 inside the test process.
 #include <gtest/gtest.h>
 
+#include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
 
 #include <stdlib.h>
@@ -199,20 +200,19 @@ ProgramInterface record;
 class Http : public testing::Test {
  protected:
   void SetUp() override {
-    core.unattended = true;
-    core.program_initialized = true;
+    StartEngine();
+    MarkProgramInitialized();
     OVOS_SetHeadlessPopups(true);
     memset(&record, 0, sizeof record);
     strcpy(record.id, "testgame");
     strcpy(record.version, "1.2");
-    core.program = &record;
+    UseProgram(&record);
   }
   void TearDown() override {
-    core.quit_requested = false;
-    core.program = nullptr;
     OVI_SetHttpTimeouts(0, 0);
     OVI_FreeBuffer(response);
     OVI_FreeBuffer(header);
+    StopEngine();
   }
   ByteBuffer* response = nullptr;
   ByteBuffer* header = nullptr;

@@ -30,6 +30,7 @@
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
 #include "shadertool/shader.h"
+#include "tests/support/engine_states.h"
 
 namespace {
 
@@ -297,24 +298,21 @@ void MakeBitmaps() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  OVI_StartEngineState();
-  core.unattended = true;
+  StartEngine();
   memset(&record, 0, sizeof record);
   strcpy(record.title, "ORVEL frames");
   record.video.width = record.video.reference_width = 480;
   record.video.height = record.video.reference_height = 320;
   record.video.windowed = 1;
   record.event = CountRedraws;
-  core.program = &record;
-  core.requested = core.current = record.video;
+  UseProgram(&record);
   RendImpD3D9* renderer = OVI_Direct3D9Renderer();
-  core.renderer = renderer;
-  OVI_FillServiceTable();
+  UseRenderer(renderer);
   if (!OVI_CreateWindow(record.title, 480, 320, true) || !OVI_InitializeRenderer()) {
     fprintf(stderr, "d3d9_frames: no window or no renderer\n");
     return 1;
   }
-  core.running = core.renderer_ready = true;
+  StartRunning();  // redraw events reach the program as they are sent
   OVI_ResetRenderTargets();
   MakeBitmaps();
   if (!renderer->CreateBitmapTexture(&target) || !renderer->LoadBitmapPixels(&known)) {
@@ -378,11 +376,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             target.hardware.has_texture);
     ok = false;
   }
-  screen_info.native_width = core.current.width = 400;
-  screen_info.native_height = core.current.height = 300;
+  AdoptDisplaySize(400, 300);
   ok = ok && Stage(3, 400, 300);
-  OVI_EndFrameDrawing();
-  OVI_ShutdownRenderer();
+  StopRenderer();
   OVI_DestroyWindow();
   return ok ? 0 : 1;
 }

@@ -17,14 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
 #include "core/base/log.h"
-#include "core/lifecycle.h"
-#include "core/base/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/pak_writer.h"
 #include "filesystem/paths.h"
 #include "platform/os/ov_os.h"
+#include "tests/support/engine_states.h"
 
 inline void RemoveTree(const std::string& path) {
   struct Names {
@@ -72,9 +70,8 @@ class FileSystemFixture : public testing::Test {
   void SetUp() override {
     CapturedLog().clear();
     OVI_SetLogSink(CaptureLog);
-    OVI_StartEngineState();
-    core.unattended = core.developer_mode = true;
-    core.program_initialized = core.running = core.core_ready = true;  // names are not quiet
+    StartEngine();
+    EnterDeveloperRun();  // names are not quiet
     root = TempRoot("fs");
     ASSERT_TRUE(OVOS_CreateFolder(root.c_str()));
     for (const char* prefix : {"res", "user", "cache", "docs"}) {
@@ -88,7 +85,7 @@ class FileSystemFixture : public testing::Test {
     OVFS_Stop();
     OVFS_ClearSearchPaths();
     RemoveTree(root);
-    OVI_ReleaseThreadsAndMutexes();
+    StopEngine();
     OVI_SetLogSink(nullptr);
   }
   // Writes a whole file, creating its folders.
