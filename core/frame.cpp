@@ -162,44 +162,47 @@ void OVI_Frame() {
   if (!core.running || !core.program) return;
   PaceFrame();
   int ms = static_cast<int>(core.frame_seconds * 1000.0f);
-  OVI_Lock(MUTEX_MAIN_LOOP);
-  if (ms > 200) {
-    ms = 30;
-  } else if (ms < 0) {
-    if (core.developer_mode) OV_LogLevel(LOG_WARNING, "********************* Found negative time delta in OVI_Frame: %d", ms);
-    ms = 1;
-  }
-  float seconds = ms * 0.001f;
-
-  if (core.renderer && core.renderer_ready) {
-    OVI_SubsystemsFrameBegin(seconds);
-    if (core.orientation_current != core.orientation_target) {
-      core.orientation_blend += seconds;
-      if (core.orientation_blend >= core.orientation_blend_time) {
-        core.orientation_blend = 0.0f;
-        core.orientation_current = core.orientation_target;
-      }
+  {
+    MutexGuard lock(MUTEX_MAIN_LOOP);
+    if (ms > 200) {
+      ms = 30;
+    } else if (ms < 0) {
+      if (core.developer_mode)
+        OV_LogLevel(LOG_WARNING, "********************* Found negative time delta in OVI_Frame: %d", ms);
+      ms = 1;
     }
-    int passes = core.render_stereo ? 2 : 1;
-    for (int pass = 0; pass < passes && core.renderer_ready; ++pass) RenderPass(pass, passes, ms, seconds);
-    if (core.running && core.renderer_ready) OVI_SubsystemsAfterPasses();
-    OVI_EndFrameDrawing();
-    core.in_frame = false;
-    if (core.renderer_ready) core.renderer->Present();
-    OVI_SubsystemsAfterPresent();
-  }
+    float seconds = ms * 0.001f;
 
-  OVI_Unlock(MUTEX_MAIN_LOOP);
-  OVI_Lock(MUTEX_MAIN_LOOP);
-  OVI_UpdateAutoscaling();
-  float w, h;
-  OVI_OrientedNativeSize(&w, &h);
-  core.framebuffer_offset_x = static_cast<int>((w - core.framebuffer_scale * w) * 0.5f);
-  core.framebuffer_offset_y = static_cast<int>((h - core.framebuffer_scale * h) * 0.5f);
-  OVI_ShowQueuedPopups();
-  if (OVI_WorldDepth() >= 0)
-    OV_Report(LOG_WARNING,
-              "Transform stack is not empty at frame end: there are %d more ov->PushTransform calls than ov->PopTransform calls.",
-              OVI_WorldDepth() + 1);
-  OVI_Unlock(MUTEX_MAIN_LOOP);
+    if (core.renderer && core.renderer_ready) {
+      OVI_SubsystemsFrameBegin(seconds);
+      if (core.orientation_current != core.orientation_target) {
+        core.orientation_blend += seconds;
+        if (core.orientation_blend >= core.orientation_blend_time) {
+          core.orientation_blend = 0.0f;
+          core.orientation_current = core.orientation_target;
+        }
+      }
+      int passes = core.render_stereo ? 2 : 1;
+      for (int pass = 0; pass < passes && core.renderer_ready; ++pass) RenderPass(pass, passes, ms, seconds);
+      if (core.running && core.renderer_ready) OVI_SubsystemsAfterPasses();
+      OVI_EndFrameDrawing();
+      core.in_frame = false;
+      if (core.renderer_ready) core.renderer->Present();
+      OVI_SubsystemsAfterPresent();
+    }
+  }
+  // Given up once between the two halves, so that a thread waiting in OV_LockMainLoop gets in.
+  {
+    MutexGuard lock(MUTEX_MAIN_LOOP);
+    OVI_UpdateAutoscaling();
+    float w, h;
+    OVI_OrientedNativeSize(&w, &h);
+    core.framebuffer_offset_x = static_cast<int>((w - core.framebuffer_scale * w) * 0.5f);
+    core.framebuffer_offset_y = static_cast<int>((h - core.framebuffer_scale * h) * 0.5f);
+    OVI_ShowQueuedPopups();
+    if (OVI_WorldDepth() >= 0)
+      OV_Report(LOG_WARNING,
+                "Transform stack is not empty at frame end: there are %d more ov->PushTransform calls than ov->PopTransform calls.",
+                OVI_WorldDepth() + 1);
+  }
 }

@@ -209,8 +209,6 @@ void OVI_ApplyReinit() {
 void OVI_ReinitializeVideo() {
   ProgramInterface* program = core.program;
   SendReinitEvent(0);
-  OVI_Lock(MUTEX_GET_BITMAP);
-  OVI_Lock(MUTEX_GET_SOUND);
   auto adopt_requested = [program] {
     core.current = core.requested;
     program->video.width = core.requested.width;
@@ -219,13 +217,17 @@ void OVI_ReinitializeVideo() {
     screen_info.native_width = core.override_width = core.requested.width;
     screen_info.native_height = core.override_height = core.requested.height;
   };
-  bool quick = core.renderer->ChangeDisplayMode(core.requested.width, core.requested.height, core.requested.windowed);
-  if (quick) {
-    adopt_requested();
-    OVI_ResetDrawingState();
+  bool quick;
+  {
+    // "GET_BITMAP" before "GET_SOUND", the engine's lock order; released in reverse.
+    MutexGuard bitmaps(MUTEX_GET_BITMAP);
+    MutexGuard sounds(MUTEX_GET_SOUND);
+    quick = core.renderer->ChangeDisplayMode(core.requested.width, core.requested.height, core.requested.windowed);
+    if (quick) {
+      adopt_requested();
+      OVI_ResetDrawingState();
+    }
   }
-  OVI_Unlock(MUTEX_GET_SOUND);
-  OVI_Unlock(MUTEX_GET_BITMAP);
   if (!quick) {
     OV_LogLevel(LOG_SYSTEM, "Unable to do quick reinit. Doing full shutdown and init.");
     OVI_ShutdownRenderer();

@@ -368,10 +368,9 @@ ov_bool OV_CALL OV_CreateDirectory(const char* path) {
   char native[OVFS_PATH_SIZE];
   if (!path || !OVFS_ResolveOrReport("CreateDirectory", path, native, sizeof native)) return 0;
   std::string folder = std::string(native) + "/";
-  OVI_Lock(MUTEX_CREATE_DIR);
+  MutexGuard lock(MUTEX_CREATE_DIR);
   for (size_t at = 6; at < folder.size(); ++at)
     if (folder[at] == '/') OVOS_CreateFolder(folder.substr(0, at).c_str());
-  OVI_Unlock(MUTEX_CREATE_DIR);
   return 0;
 }
 

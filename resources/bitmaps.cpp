@@ -88,23 +88,22 @@ void Initialise(Bitmap* b, const char* name) {
 
 void LockBitmap(Bitmap* b) {
   for (;;) {
-    OVI_Lock(MUTEX_SHARED_BITMAP);
-    if (!b->lock) {
-      b->lock = 1;
-      OVI_Unlock(MUTEX_SHARED_BITMAP);
-      return;
+    {
+      MutexGuard lock(MUTEX_SHARED_BITMAP);
+      if (!b->lock) {
+        b->lock = 1;
+        return;
+      }
     }
-    OVI_Unlock(MUTEX_SHARED_BITMAP);
     OVOS_Sleep(1);
   }
 }
 
 void UnlockBitmap(Bitmap* b) {
-  OVI_Lock(MUTEX_SHARED_BITMAP);
+  MutexGuard lock(MUTEX_SHARED_BITMAP);
   if (!b->lock && core.developer_mode)
     OV_LogLevel(LOG_WARNING, "OVI_UnlockBitmap called on unlocked bitmap ('%s').", NameOf(b));
   b->lock = 0;
-  OVI_Unlock(MUTEX_SHARED_BITMAP);
 }
 
 void FreePixels(Bitmap* b) {
@@ -172,17 +171,15 @@ void CallRendererToFree(Bitmap* b) {
 }
 
 void QueueUpload(Bitmap* b) {
-  OVI_Lock(MUTEX_RESOURCE_QUEUE);
+  MutexGuard lock(MUTEX_RESOURCE_QUEUE);
   if (std::find(upload_queue.begin(), upload_queue.end(), b) == upload_queue.end()) upload_queue.push_back(b);
-  OVI_Unlock(MUTEX_RESOURCE_QUEUE);
 }
 
 bool Unqueue(Bitmap* b) {
-  OVI_Lock(MUTEX_RESOURCE_QUEUE);
+  MutexGuard lock(MUTEX_RESOURCE_QUEUE);
   auto found = std::find(upload_queue.begin(), upload_queue.end(), b);
   bool was = found != upload_queue.end();
   if (was) upload_queue.erase(found);
-  OVI_Unlock(MUTEX_RESOURCE_QUEUE);
   return was;
 }
 
@@ -216,9 +213,10 @@ void DropTexture(Bitmap* b) {
                 NameOf(b));
     return;
   }
-  OVI_Lock(MUTEX_RESOURCE_QUEUE);
-  release_queue.push_back(b->hardware);
-  OVI_Unlock(MUTEX_RESOURCE_QUEUE);
+  {
+    MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+    release_queue.push_back(b->hardware);
+  }
   memset(&b->hardware, 0, sizeof b->hardware);
 }
 
@@ -333,50 +331,89 @@ Bitmap* Register(const char* name) {
   return b;
 }
 
-Bitmap* GetOrLoad(const char* requested, int mode, bool counting_once) {
-  const char* name = Normalise(requested);
-  OVI_Lock(MUTEX_GET_BITMAP);
-  Bitmap* b = Find(name);
-  if (b) {
-    if (mode == CACHE_FIND_ONLY) {
-      OVI_Unlock(MUTEX_GET_BITMAP);
-      return b;
-    }
-    int old_mode = b->cache_mode;
-    if (mode != CACHE_NOTHING && !Placeholder(name)) {
-      if (!counting_once) {
-        AddReference(b, "");
-      } else if (!(b->flags & BITMAP_FLAG_EXTRA_REFERENCE)) {
-        b->flags |= BITMAP_FLAG_EXTRA_REFERENCE;
-        AddReference(b, " (GetBitmap)");
-      }
-    }
-    OVI_Unlock(MUTEX_GET_BITMAP);
-    if (!counting_once || (old_mode | mode) != old_mode) OV_SetBitmapCacheMode(b, old_mode | mode);
-    return b;
+// Counts the reference a get or load adds to a bitmap it found. The caller holds "GET_BITMAP".
+void CountFound(Bitmap* b, const char* name, int mode, bool counting_once) {
+  if (mode == CACHE_NOTHING || Placeholder(name)) return;
+  if (!counting_once) {
+    AddReference(b, "");
+  } else if (!(b->flags & BITMAP_FLAG_EXTRA_REFERENCE)) {
+    b->flags |= BITMAP_FLAG_EXTRA_REFERENCE;
+    AddReference(b, " (GetBitmap)");
   }
-  if (mode == CACHE_FIND_ONLY) {
-    OVI_Unlock(MUTEX_GET_BITMAP);
-    return nullptr;
-  }
-  b = Register(name);
-  if (!b) {
-    OVI_Unlock(MUTEX_GET_BITMAP);
-    return nullptr;
-  }
+}
+
+// Registers a name a get or load did not find, with its first reference (none for CACHE_NOTHING).
+// The caller holds "GET_BITMAP". Null when the table is full.
+Bitmap* RegisterRequested(const char* name, int mode, bool counting_once) {
+  Bitmap* b = Register(name);
+  if (!b) return nullptr;
   if (mode == CACHE_NOTHING) {
     b->reference_count = 0;
     if (Printing()) OV_Log("'%s' ref count = 0 (CACHE_NOTHING)", name);
-    UnlockBitmap(b);
-    OVI_Unlock(MUTEX_GET_BITMAP);
-    return b;
+  } else {
+    if (counting_once) b->flags |= BITMAP_FLAG_EXTRA_REFERENCE;
+    if (Printing()) OV_Log("'%s' ref count = 1", name);
   }
-  if (counting_once) b->flags |= BITMAP_FLAG_EXTRA_REFERENCE;
-  if (Printing()) OV_Log("'%s' ref count = 1", name);
   UnlockBitmap(b);
-  OVI_Unlock(MUTEX_GET_BITMAP);
-  OV_SetBitmapCacheMode(b, mode);
-  OV_SetBitmapFrame(b, 0);
+  return b;
+}
+
+// The table is searched and counted under "GET_BITMAP"; the cache mode, which loads and uploads,
+// is applied after it is released.
+Bitmap* GetOrLoad(const char* requested, int mode, bool counting_once) {
+  const char* name = Normalise(requested);
+  Bitmap* b;
+  bool found;
+  int old_mode = 0;
+  {
+    MutexGuard lock(MUTEX_GET_BITMAP);
+    b = Find(name);
+    if (mode == CACHE_FIND_ONLY) return b;  // found or null
+    found = b != nullptr;
+    if (found) {
+      old_mode = b->cache_mode;
+      CountFound(b, name, mode, counting_once);
+    } else {
+      b = RegisterRequested(name, mode, counting_once);
+    }
+  }
+  if (!b) return nullptr;
+  if (found) {
+    if (!counting_once || (old_mode | mode) != old_mode) OV_SetBitmapCacheMode(b, old_mode | mode);
+  } else if (mode != CACHE_NOTHING) {
+    OV_SetBitmapCacheMode(b, mode);
+    OV_SetBitmapFrame(b, 0);
+  }
+  return b;
+}
+
+// Takes a record for a name OV_CreateBitmap did not find: a render target gets its texture (or is
+// queued for it), a plain bitmap zeroed pixels. The caller holds "GET_BITMAP". Null when the table
+// is full.
+Bitmap* CreateNew(const char* name, int width, int height, int type) {
+  OV_Log("..creating bitmap '%s' (%dx%d)", name, width, height);
+  Bitmap* b = FreeSlot();
+  if (!b) return nullptr;
+  Initialise(b, name);
+  b->type = type;
+  if (Printing()) OV_Log("'%s' ref count = 1", name);
+  b->lock = 1;
+  b->width = b->image_width = width;
+  b->height = b->image_height = height;
+  b->edge_mode = 3;
+  if (strstr(name, "MIPMAP")) b->flags |= BITMAP_FLAG_MIPMAPS;
+  if (type == 1 || type == 3 || type == 4) {
+    b->flags |= BITMAP_FLAG_RENDER_TARGET;
+    if (MainOrThreaded()) CallRendererToCreate(b);
+    else QueueUpload(b);
+  } else if (type == 0) {
+    // Sizes are limited as for loaded images, so that a wrong call cannot ask for gigabytes.
+    if (width > 0 && height > 0 && width <= 16384 && height <= 16384)
+      b->pixels = static_cast<unsigned char*>(calloc(static_cast<size_t>(width) * height, 4));
+    b->cache_mode = CACHE_PIXELS | CACHE_TEXTURE;
+  }
+  b->state = BITMAP_STATE_DONE;
+  UnlockBitmap(b);
   return b;
 }
 
@@ -417,43 +454,17 @@ void OV_CALL OV_SetBitmapCacheMode(Bitmap* b, int mode) {
 
 Bitmap* OV_CALL OV_CreateBitmap(const char* requested, int width, int height, int type) {
   const char* name = Normalise(requested);
-  OVI_Lock(MUTEX_GET_BITMAP);
-  Bitmap* b = Find(name, true);
-  if (b) {
+  Bitmap* b;
+  {
+    MutexGuard lock(MUTEX_GET_BITMAP);
+    b = Find(name, true);
+    if (!b) return CreateNew(name, width, height, type);
     ++b->reference_count;
     if (Printing()) OV_Log("'%s' ref count++: now %d", b->name, b->reference_count);
     if (b->reference_count > BITMAP_REFERENCE_CAP) b->reference_count = BITMAP_REFERENCE_CAP;
-    OVI_Unlock(MUTEX_GET_BITMAP);
-    if (b->width != width || b->height != height) OV_ResizeBitmap(b, width, height);
-    return b;
   }
-  OV_Log("..creating bitmap '%s' (%dx%d)", name, width, height);
-  b = FreeSlot();
-  if (!b) {
-    OVI_Unlock(MUTEX_GET_BITMAP);
-    return nullptr;
-  }
-  Initialise(b, name);
-  b->type = type;
-  if (Printing()) OV_Log("'%s' ref count = 1", name);
-  b->lock = 1;
-  b->width = b->image_width = width;
-  b->height = b->image_height = height;
-  b->edge_mode = 3;
-  if (strstr(name, "MIPMAP")) b->flags |= BITMAP_FLAG_MIPMAPS;
-  if (type == 1 || type == 3 || type == 4) {
-    b->flags |= BITMAP_FLAG_RENDER_TARGET;
-    if (MainOrThreaded()) CallRendererToCreate(b);
-    else QueueUpload(b);
-  } else if (type == 0) {
-    // Sizes are limited as for loaded images, so that a wrong call cannot ask for gigabytes.
-    if (width > 0 && height > 0 && width <= 16384 && height <= 16384)
-      b->pixels = static_cast<unsigned char*>(calloc(static_cast<size_t>(width) * height, 4));
-    b->cache_mode = CACHE_PIXELS | CACHE_TEXTURE;
-  }
-  b->state = BITMAP_STATE_DONE;
-  UnlockBitmap(b);
-  OVI_Unlock(MUTEX_GET_BITMAP);
+  // The resize runs after the table lock is released.
+  if (b->width != width || b->height != height) OV_ResizeBitmap(b, width, height);
   return b;
 }
 
@@ -466,7 +477,7 @@ void OV_CALL OV_ReleaseBitmap(Bitmap* b) {
               b->name);
     OVI_ResetRenderTargets();
   }
-  OVI_Lock(MUTEX_GET_BITMAP);
+  MutexGuard lock(MUTEX_GET_BITMAP);
   if (Counted()) {
     --b->reference_count;
     if (Printing()) OV_Log("ReleaseBitmap: '%s' ref count--: now %d", b->name, b->reference_count);
@@ -475,33 +486,24 @@ void OV_CALL OV_ReleaseBitmap(Bitmap* b) {
                 "Releasing bitmap '%s' too many times: ref counting will get messed up. NOTE: bitmap has been accessed "
                 "using GetBitmap which increses ref count by 1 once.",
                 b->name);
-    if (b->reference_count > 0) {
-      OVI_Unlock(MUTEX_GET_BITMAP);
-      return;
-    }
+    if (b->reference_count > 0) return;
     if (b->reference_count == 0 && (b->flags & BITMAP_FLAG_RELOADABLE)) {
       OV_Log("Hibernating bitmap '%s'..", b->name);
-      OVI_Unlock(MUTEX_GET_BITMAP);
       return;
     }
     if (b->reference_count < 0) {
       b->reference_count = 0;
       if (ErrorPopups()) OV_Report(LOG_WARNING, "Bitmap '%s' reference count less than zero.", b->name);
-      if (b->flags & BITMAP_FLAG_RELOADABLE) {
-        OVI_Unlock(MUTEX_GET_BITMAP);
-        return;
-      }
+      if (b->flags & BITMAP_FLAG_RELOADABLE) return;
     }
   }
   OV_Log("Releasing bitmap '%s'..", b->name);
   if (!MainOrThreaded()) {
     OV_LogLevel(LOG_ERROR, "OV_ReleaseBitmap '%s' without reference counting is not possible from non-main thread.", b->name);
-    OVI_Unlock(MUTEX_GET_BITMAP);
     return;
   }
   if (b->state == BITMAP_STATE_FREE) {
     OV_LogLevel(LOG_WARNING, "Trying to release null bitmap.");
-    OVI_Unlock(MUTEX_GET_BITMAP);
     return;
   }
   LockBitmap(b);
@@ -514,7 +516,6 @@ void OV_CALL OV_ReleaseBitmap(Bitmap* b) {
   free(b->name);
   b->name = nullptr;
   UnlockBitmap(b);
-  OVI_Unlock(MUTEX_GET_BITMAP);
 }
 
 ov_bool OV_CALL OV_SaveBitmap(Bitmap* b, const char* path, int quality) {
@@ -615,10 +616,11 @@ void OVI_ProcessResourceQueue() {
   unsigned start = OVOS_Milliseconds();
   std::vector<Bitmap*> uploads;
   std::vector<BitmapHardware> releases;
-  OVI_Lock(MUTEX_RESOURCE_QUEUE);
-  uploads.swap(upload_queue);
-  releases.swap(release_queue);
-  OVI_Unlock(MUTEX_RESOURCE_QUEUE);
+  {
+    MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+    uploads.swap(upload_queue);
+    releases.swap(release_queue);
+  }
   for (BitmapHardware& hardware : releases) {
     OV_Log("Freeing bitmap hardware data %dx%d.", hardware.texture_width, hardware.texture_height);
     Bitmap holder = {};
@@ -677,9 +679,11 @@ void OVI_RestoreBitmaps() {
   for (int i = 0; i < slots_used; ++i) {
     Bitmap* b = &table[i];
     if (!Live(b)) continue;
-    OVI_Lock(MUTEX_RESOURCE_QUEUE);
-    bool queued = std::find(upload_queue.begin(), upload_queue.end(), b) != upload_queue.end();
-    OVI_Unlock(MUTEX_RESOURCE_QUEUE);
+    bool queued;
+    {
+      MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+      queued = std::find(upload_queue.begin(), upload_queue.end(), b) != upload_queue.end();
+    }
     if (queued) {
       OV_Log("Bitmap '%s' already queued for upload.", b->name);
     } else if (b->flags & BITMAP_FLAG_RENDER_TARGET) {

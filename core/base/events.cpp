@@ -103,16 +103,16 @@ void OVI_PostOwnedEvent(const ProgramEvent* event, void* const* owned, int owned
     return;
   }
   QueuedEvent queued{*event, std::vector<void*>(owned, owned + owned_count)};
-  OVI_Lock(MUTEX_RESOURCE_QUEUE);
+  MutexGuard lock(MUTEX_RESOURCE_QUEUE);
   event_queue.push_back(std::move(queued));
-  OVI_Unlock(MUTEX_RESOURCE_QUEUE);
 }
 
 void OVI_DispatchQueuedEvents() {
   std::vector<QueuedEvent> taken;
-  OVI_Lock(MUTEX_RESOURCE_QUEUE);
-  taken.swap(event_queue);
-  OVI_Unlock(MUTEX_RESOURCE_QUEUE);
+  {
+    MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+    taken.swap(event_queue);
+  }
   for (QueuedEvent& queued : taken) {
     OVI_DispatchEvent(&queued.event);
     for (void* block : queued.owned) free(block);
@@ -121,9 +121,10 @@ void OVI_DispatchQueuedEvents() {
 
 void OVI_ClearEventQueue() {
   std::vector<QueuedEvent> taken;
-  OVI_Lock(MUTEX_RESOURCE_QUEUE);
-  taken.swap(event_queue);
-  OVI_Unlock(MUTEX_RESOURCE_QUEUE);
+  {
+    MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+    taken.swap(event_queue);
+  }
   for (QueuedEvent& queued : taken)
     for (void* block : queued.owned) free(block);
 }

@@ -89,12 +89,9 @@ void WriteOneLine(int level, const char* text, size_t length) {
   }
   if (!state.enabled) return;
 
-  OV_LockMutex(console_mutex);
+  MutexGuard lock(console_mutex);
   if (counted >= 0) ++state.counts[counted];
-  if (level < state.verbose_level || body.empty()) {
-    OV_UnlockMutex(console_mutex);
-    return;
-  }
+  if (level < state.verbose_level || body.empty()) return;
   StoredEntry entry = {};
   entry.header.level = level;
   entry.header.line_number = ++state.line_number;
@@ -113,16 +110,15 @@ void WriteOneLine(int level, const char* text, size_t length) {
     state.entries.pop_front();
     state.entries.push_front(std::move(dots));
   }
-  OV_UnlockMutex(console_mutex);
 }
 
 // Formats under "PRINT" (once the engine mutexes exist) into the 4096-byte buffer.
 std::string Format(const char* format, va_list arguments) {
   char text[LOG_FORMAT_BUFFER];
-  EngineMutex* print = OVI_EngineMutex(MUTEX_PRINT);
-  OV_LockMutex(print);
-  vsnprintf(text, sizeof text, format ? format : "", arguments);
-  OV_UnlockMutex(print);
+  {
+    MutexGuard lock(MUTEX_PRINT);
+    vsnprintf(text, sizeof text, format ? format : "", arguments);
+  }
   return text;
 }
 
@@ -134,9 +130,8 @@ void FormatAndWrite(int level, const char* format, va_list arguments) {
 bool BelowVerboseLevel(int level) {
   if (state.verbose_level <= level) return false;
   if (state.enabled && level >= 0 && level <= 3) {
-    OV_LockMutex(console_mutex);
+    MutexGuard lock(console_mutex);
     ++state.counts[level];
-    OV_UnlockMutex(console_mutex);
   }
   return true;
 }
@@ -188,25 +183,25 @@ int OV_CALL OV_Report(int level, const char* format, ...) {
     return 0;
   }
   if (!core.developer_mode) return 0;
-  EngineMutex* print = OVI_EngineMutex(MUTEX_PRINT);
-  OV_LockMutex(print);
-  bool first = reported_texts.insert(text).second;
-  OV_UnlockMutex(print);
+  bool first;
+  {
+    MutexGuard lock(MUTEX_PRINT);
+    first = reported_texts.insert(text).second;
+  }
   if (core.running) OV_LogLevel(level, "[POPUP] %s", text.c_str());
   if (!first) return 1;
   if (OV_IsMainThread() && core.running) return OVI_ShowPopup(kind, text.c_str());
-  OV_LockMutex(print);
+  MutexGuard lock(MUTEX_PRINT);
   popup_queue.emplace_back(kind, text);
-  OV_UnlockMutex(print);
   return 4;
 }
 
 void OVI_ShowQueuedPopups() {
   std::vector<std::pair<int, std::string>> popups;
-  EngineMutex* print = OVI_EngineMutex(MUTEX_PRINT);
-  OV_LockMutex(print);
-  popups.swap(popup_queue);
-  OV_UnlockMutex(print);
+  {
+    MutexGuard lock(MUTEX_PRINT);
+    popups.swap(popup_queue);
+  }
   for (const auto& popup : popups)
     OVI_ShowPopup(popup.first, popup.second.c_str());
 }
@@ -269,27 +264,26 @@ void OVI_CloseLog(int open_files, const char* const* names, int listed) {
 }
 
 void OVI_CloseConsole() {
-  OV_LockMutex(console_mutex);
-  state.entries.clear();
-  state.enabled = false;
-  state.file_enabled = false;
-  state.file_name[0] = 0;
-  state.line_number = 0;
-  memset(state.counts, 0, sizeof state.counts);
-  OV_UnlockMutex(console_mutex);
+  {
+    MutexGuard lock(console_mutex);
+    state.entries.clear();
+    state.enabled = false;
+    state.file_enabled = false;
+    state.file_name[0] = 0;
+    state.line_number = 0;
+    memset(state.counts, 0, sizeof state.counts);
+  }
   // Shutdown frees the program mutexes next; the closed log no longer takes this one.
   console_mutex = nullptr;
 }
 
 int OVI_LogEntryCount() {
-  OV_LockMutex(console_mutex);
-  int count = static_cast<int>(state.entries.size());
-  OV_UnlockMutex(console_mutex);
-  return count;
+  MutexGuard lock(console_mutex);
+  return static_cast<int>(state.entries.size());
 }
 
 bool OVI_LogEntry(int index, LogEntry* out, char* text, int text_size) {
-  OV_LockMutex(console_mutex);
+  MutexGuard lock(console_mutex);
   bool inside = index >= 0 && index < static_cast<int>(state.entries.size());
   if (inside) {
     const StoredEntry& entry = state.entries[static_cast<size_t>(index)];
@@ -297,7 +291,6 @@ bool OVI_LogEntry(int index, LogEntry* out, char* text, int text_size) {
     snprintf(text, static_cast<size_t>(text_size), "%s", entry.text.c_str());
     out->text = text;
   }
-  OV_UnlockMutex(console_mutex);
   return inside;
 }
 
