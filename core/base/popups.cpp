@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 
 #include "core/base/core_state.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-void* owner_window;
+// Set by the window layer on the main thread, read by the "Popup" thread too.
+std::atomic<void*> owner_window;
 
 struct PopupRequest {
   int kind;
@@ -31,7 +33,7 @@ int Show(int kind, const char* text, bool own_window) {
     caption += " Error";
     buttons = kind == 2 ? OVOS_BUTTONS_OK_CANCEL : OVOS_BUTTONS_YES_NO_CANCEL;
   }
-  void* owner = own_window ? owner_window : nullptr;
+  void* owner = own_window ? owner_window.load() : nullptr;
   int result = OVOS_MessageBox(caption.c_str(), text, kind, buttons, owner);
   if (result == OVOS_RESULT_CANCEL) OVI_Terminate(-1);
   if (result == OVOS_RESULT_OK) return POPUP_RESULT_OK;
