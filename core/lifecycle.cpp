@@ -10,6 +10,7 @@
 #include "core/base/events.h"
 #include "core/frame.h"
 #include "core/base/log.h"
+#include "core/base/slots.h"
 #include "core/overlay.h"
 #include "core/packages.h"
 #include "core/base/platforms.h"
@@ -64,6 +65,8 @@ void OVI_ResetState() {
   start_time = OVOS_Milliseconds();
   OVI_ResetFrameClock();
   OVI_ResetReports();
+  OVI_ResetPlaceholderReports();
+  OVI_ResetInputStates();
   OVI_ResetOverlay();
 }
 

@@ -459,6 +459,20 @@ TEST_F(Core, PlaceholdersAnswerZeroAndLogOnce) {
     EXPECT_NE(reinterpret_cast<void* const*>(&service_table)[slot], nullptr) << "slot " << slot;
 }
 
+// A state reset starts from nothing: no key held, no placeholder that has already reported.
+TEST_F(Core, StateResetForgetsKeysAnalogValuesAndPlaceholderReports) {
+  service_table.OV_GetSound("a");
+  key_states[KEY_MOUSE_WHEEL] = 7;
+  analog_values[KEY_MOUSE_X] = 3.0f;
+  StartEngine();
+  EXPECT_EQ(key_states[KEY_MOUSE_WHEEL], 0);
+  EXPECT_EQ(analog_values[KEY_MOUSE_X], 0.0f);
+  service_table.OV_GetSound("b");
+  int mentions = 0;
+  for (const std::string& line : log_lines) mentions += line.find("OV_GetSound is not available yet") != std::string::npos;
+  EXPECT_EQ(mentions, 2);
+}
+
 TEST_F(Core, MutexesWithTheSameNameAreShared) {
   EngineMutex* a = service_table.OV_CreateMutex("Cache");
   EXPECT_EQ(service_table.OV_CreateMutex("Cache"), a);

@@ -139,6 +139,12 @@ void OVI_ClearInputStates() {
   memset(pointers, 0, sizeof pointers);
 }
 
+void OVI_ResetInputStates() {
+  memset(key_states, 0, sizeof key_states);
+  memset(analog_values, 0, sizeof analog_values);
+  memset(pointers, 0, sizeof pointers);
+}
+
 // Events posted by the program own nothing: the engine never frees the program's memory.
 void OV_CALL OV_PostEvent(const ProgramEvent* event) { OVI_PostOwnedEvent(event, nullptr, 0); }
 

@@ -31,6 +31,7 @@ void OVI_DispatchQueuedEvents();
 // Frees queued events without dispatching them (shutdown).
 void OVI_ClearEventQueue();
 void OVI_ClearInputStates();  // 256 key words, the pointer buttons and the pointer record
+void OVI_ResetInputStates();  // every key word and analog value and the pointers (state reset)
 
 void OV_CALL OV_PostEvent(const ProgramEvent* event);
 int OV_CALL OV_InitEvent(ProgramEvent* event, int type);

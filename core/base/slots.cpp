@@ -19,6 +19,10 @@ void OVI_ReportPlaceholder(int id, const char* name) {
     OV_LogLevel(LOG_WARNING, "%s is not available yet; the call does nothing.", name);
 }
 
+void OVI_ResetPlaceholderReports() {
+  for (std::atomic<bool>& reported : placeholder_reported) reported = false;
+}
+
 void OVI_NotePlaceholder(int slot, void (*call)()) { placeholder_calls[slot] = call; }
 
 bool OVI_IsPlaceholder(int slot) {

@@ -16,6 +16,8 @@ enum { OVI_SUB_PLACEHOLDERS = 69 };
 
 // Logs "<name> is not available yet; the call does nothing." the first time id is reported.
 void OVI_ReportPlaceholder(int id, const char* name);
+// Forgets which placeholders have reported (state reset): each logs once again.
+void OVI_ResetPlaceholderReports();
 // Remembers which call a slot's placeholder is (for OVI_IsPlaceholder).
 void OVI_NotePlaceholder(int slot, void (*call)());
 

@@ -38,11 +38,7 @@ inline void EnterDeveloperRun() {
 }
 
 // No key, control or pointer held: every key state, analog value and pointer cleared.
-inline void ReleaseAllInputs() {
-  memset(key_states, 0, sizeof key_states);
-  memset(analog_values, 0, sizeof analog_values);
-  memset(pointers, 0, sizeof pointers);
-}
+inline void ReleaseAllInputs() { OVI_ResetInputStates(); }
 
 // The program's record in use, its video parameters both requested and current.
 inline void UseProgram(ProgramInterface* program) {
