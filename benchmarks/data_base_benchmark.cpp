@@ -412,7 +412,7 @@ int main(int argc, char** argv) {
       if (orvel <= 0 || other <= 0) continue;
       double ratio = orvel / other;
       printf("  %-5s data base / %-9s %6.3f", doc.label, kWayNames[peer], ratio);
-      if (peer == kPugixml) printf("   goal <= 1.50: %s", ratio <= 1.5 ? "met" : "MISSED");
+      if (peer == kPugixml) printf("   goal <= 1.00: %s", ratio <= 1.0 ? "met" : "MISSED");
       printf("\n");
     }
     double read = reporter.Time(BenchName(kReadOnly, doc)), blocks = reporter.Time(BenchName(kReaderOnly, doc));

@@ -471,7 +471,7 @@ int main(int argc, char** argv) {
   printf("\nTime ratios (median real time; below 1 means the first is faster):\n");
   PrintRatio(reporter, "orvel pak / orvel loose", kOrvelPak, kOrvelLoose, 1.0);
   PrintRatio(reporter, "orvel pak / physfs folder", kOrvelPak, kPhysfsFolder, 1.2);
-  PrintRatio(reporter, "orvel pak / physfs zip", kOrvelPak, kPhysfsZip, 0);
+  PrintRatio(reporter, "orvel pak / physfs zip", kOrvelPak, kPhysfsZip, 1.0);
   PrintRatio(reporter, "orvel loose / physfs folder", kOrvelLoose, kPhysfsFolder, 0);
 
   benchmark::Shutdown();

@@ -210,7 +210,7 @@ void CheckVariants(const DataArray& variants) {
   for (size_t i = 0; i < variants.nodes.size(); ++i) {
     const DataNode& node = *variants.nodes[i];
     for (size_t j = 0; j < i; ++j) {
-      if (variants.nodes[j]->id.present && node.id.present && variants.nodes[j]->id.text == node.id.text) {
+      if (variants.nodes[j]->id.present && node.id.present && variants.nodes[j]->id == node.id) {
         OV_Report(LOG_WARNING, "There are multiple VARIANTS with id '%s' in prog.xml. There can be only one.",
                   node.id.c_str());
         break;
@@ -373,15 +373,14 @@ void OVI_CheckConfigurationDuplicates() {
     for (size_t i = 0; i < array->nodes.size(); ++i) {
       const DataNode& node = *array->nodes[i];
       for (size_t j = 0; j < i; ++j) {
-        if (array->nodes[j]->id.present == node.id.present && array->nodes[j]->id.text == node.id.text) {
+        if (array->nodes[j]->id == node.id) {
           OV_Report(LOG_WARNING, "Array '%s' contains two nodes with id '%s'.", name_of(array->id), name_of(node.id));
           break;
         }
       }
       for (size_t p = 0; p < node.parameters.size(); ++p) {
         for (size_t q = 0; q < p; ++q) {
-          if (node.parameters[q].name.present == node.parameters[p].name.present &&
-              node.parameters[q].name.text == node.parameters[p].name.text) {
+          if (node.parameters[q].name == node.parameters[p].name) {
             OV_Report(LOG_WARNING, "Node '%s' contains duplicate parameters with id '%s'.", name_of(node.id),
                       name_of(node.parameters[p].name));
             break;

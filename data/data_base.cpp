@@ -9,6 +9,64 @@
 #include "data/scrambled.h"
 #include "data/xml_reader.h"
 
+// Memory of one data base that is freed only with it: nodes, parameter lists, texts and whole
+// documents. Blocks of at least 64 KB are handed out in order; nothing is freed alone.
+class DataArena {
+ public:
+  DataArena() = default;
+  DataArena(const DataArena&) = delete;
+  DataArena& operator=(const DataArena&) = delete;
+  ~DataArena() {
+    for (void* block : blocks_) free(block);
+  }
+  void* Allocate(size_t bytes) {
+    bytes = (bytes + 7) & ~static_cast<size_t>(7);
+    if (bytes > left_) {
+      size_t size = bytes > kBlockSize / 4 ? bytes : kBlockSize;
+      char* block = static_cast<char*>(malloc(size));
+      if (!block) abort();
+      blocks_.push_back(block);
+      if (size != kBlockSize) return block;  // a large piece of its own; the current block goes on
+      next_ = block;
+      left_ = size;
+    }
+    void* piece = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return piece;
+  }
+  const char* Copy(const char* text, size_t length) {
+    char* copy = static_cast<char*>(Allocate(length + 1));
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+  }
+  // Takes a malloc'd block (a loaded document) to free with the arena.
+  void Keep(void* block) {
+    if (block) blocks_.push_back(block);
+  }
+
+ private:
+  static const size_t kBlockSize = 64 * 1024;
+  std::vector<void*> blocks_;
+  char* next_ = nullptr;
+  size_t left_ = 0;
+};
+
+void DataParameterList::Reserve(DataArena* arena, size_t count) {
+  if (size_ + count <= capacity_) return;
+  size_t capacity = size_ + count;
+  DataParameter* items = static_cast<DataParameter*>(arena->Allocate(capacity * sizeof(DataParameter)));
+  for (size_t i = 0; i < size_; ++i) items[i] = items_[i];
+  items_ = items;
+  capacity_ = static_cast<unsigned>(capacity);
+}
+
+void DataParameterList::Append(DataArena* arena, const DataParameter& parameter) {
+  if (size_ == capacity_) Reserve(arena, size_ < 4 ? 4 : size_);
+  items_[size_++] = parameter;
+}
+
 namespace {
 
 const int kWarning = 1;
@@ -25,40 +83,49 @@ bool EndsWithIgnoringCase(const char* text, const char* ending) {
   return true;
 }
 
-void SetIn(std::vector<DataParameter>& list, const char* name, const char* value) {
+const char* CopyText(DataArena* arena, const char* text) { return text ? arena->Copy(text, strlen(text)) : nullptr; }
+
+void SetIn(DataArena* arena, DataParameterList& list, const char* name, const char* value) {
   for (DataParameter& parameter : list) {
     if (!parameter.name.Is(name)) continue;
-    if (value) parameter.value = DataText(value);
+    if (value) parameter.value = DataText(CopyText(arena, value));
     return;
   }
-  list.push_back(DataParameter{DataText(name), DataText(value)});
+  list.Append(arena, DataParameter{DataText(CopyText(arena, name)), DataText(CopyText(arena, value))});
 }
 
-// Sequential fields of a CSV file: ';' ends a field, a line feed ends a field and a line, a
-// carriage return is dropped.
-class CsvReader {
+// Sequential fields of a CSV file held whole in memory: ';' ends a field, a line feed ends a
+// field and a line, a carriage return is dropped. Each field is rewritten where it stands and
+// ended with a NUL (a field never grows, and its end byte is behind it).
+class CsvFields {
  public:
-  CsvReader(const EngineServices* ov, FileHandle* file) : ov_(ov), file_(file) {}
-  bool AtEnd() { return ov_->OV_TellFile(file_) >= file_->size; }
-  // False when the field is missing: at or after the end of the file, or shorter than 2 bytes
-  // when the end of the file ends it.
-  bool Field(size_t limit, std::string* out) {
-    out->clear();
-    if (AtEnd()) return false;
-    size_t length = 0;
+  CsvFields(char* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  bool AtEnd() const { return at_ >= size_; }
+  // The field, cut to limit bytes; null when it is missing: at or after the end of the file, or
+  // shorter than 2 bytes when the end of the file ends it.
+  const char* Field(size_t limit) {
+    if (AtEnd()) return nullptr;
+    char* field = bytes_ + at_;
+    size_t length = 0, kept = 0;
     for (;;) {
-      if (AtEnd()) return length >= 2;
-      char c = static_cast<char>(ov_->OV_ReadFileByte(file_));
-      if (c == ';' || c == '\n') return true;
+      if (AtEnd()) {
+        if (length < 2) return nullptr;
+        break;
+      }
+      char c = bytes_[at_++];
+      if (c == ';' || c == '\n') break;
       if (c == '\r') continue;
       ++length;
-      if (out->size() < limit) *out += c;
+      if (kept < limit) field[kept++] = c;
     }
+    field[kept] = 0;
+    return field;
   }
 
  private:
-  const EngineServices* ov_;
-  FileHandle* file_;
+  char* bytes_;
+  size_t size_;
+  size_t at_ = 0;
 };
 
 }  // namespace
@@ -72,19 +139,19 @@ const char* DataNode::GetParameter(const char* name) const {
 
 void DataNode::SetParameter(const char* name, const char* value) {
   if (!name) return;
-  if (strcmp(name, "id") == 0 && value) id = DataText(value);
-  SetIn(parameters, name, value);
+  if (strcmp(name, "id") == 0 && value) id = DataText(CopyText(arena_, value));
+  SetIn(arena_, parameters, name, value);
 }
 
 DataNode* DataArray::FindNode(const char* node_id) const {
   if (!node_id) return nullptr;
   for (const auto& node : nodes)
-    if (node->id.Is(node_id)) return node.get();
+    if (node->id.Is(node_id)) return node;
   return nullptr;
 }
 
 DataNode* DataArray::NodeAt(int index) const {
-  return index >= 0 && index < static_cast<int>(nodes.size()) ? nodes[static_cast<size_t>(index)].get() : nullptr;
+  return index >= 0 && index < static_cast<int>(nodes.size()) ? nodes[static_cast<size_t>(index)] : nullptr;
 }
 
 int DataArray::IndexOfNode(const char* node_id) const {
@@ -100,16 +167,25 @@ const char* DataArray::GetNodeParameter(const char* node_id, const char* name) c
 }
 
 DataNode* DataArray::AddNode() {
-  nodes.push_back(std::make_unique<DataNode>());
-  return nodes.back().get();
+  nodes.push_back(new (arena_->Allocate(sizeof(DataNode))) DataNode(arena_));
+  return nodes.back();
 }
 
 void DataArray::SetAttribute(const char* attribute, const char* value) {
-  if (attribute) SetIn(attributes, attribute, value);
+  if (attribute) SetIn(arena_, attributes, attribute, value);
 }
 
 DataManager::DataManager(const EngineServices* services, const char* manager_name)
-    : name(manager_name), ov_(services) {}
+    : ov_(services), arena_(std::make_unique<DataArena>()) {
+  SetName(manager_name);
+}
+
+DataManager::~DataManager() = default;
+
+void DataManager::SetName(const char* text) {
+  name_storage_ = text ? text : "";
+  name = DataText(text ? name_storage_.c_str() : nullptr);
+}
 
 void DataManager::Fail(const char* format, ...) {
   arrays.clear();
@@ -128,8 +204,8 @@ DataArray* DataManager::FindArray(const char* id) const {
 }
 
 DataArray* DataManager::AddArray(const char* id) {
-  arrays.push_back(std::make_unique<DataArray>());
-  arrays.back()->id = DataText(id);
+  arrays.push_back(std::make_unique<DataArray>(arena_.get()));
+  arrays.back()->id = DataText(CopyText(arena_.get(), id));
   return arrays.back().get();
 }
 
@@ -145,7 +221,7 @@ int DataManager::NodeCount() const {
 }
 
 bool DataManager::Load(const char* file_name) {
-  name = DataText(file_name ? file_name : "");
+  SetName(file_name ? file_name : "");
   const char* path = name.c_str();
   if (strlen(path) < 4) return false;
   if (EndsWithIgnoringCase(path, ".xml") || EndsWithIgnoringCase(path, ".dat")) {
@@ -154,7 +230,9 @@ bool DataManager::Load(const char* file_name) {
       Fail("XML Array File '%s' not found!", path);
       return false;
     }
-    return LoadXml(reader, path);
+    bool loaded = LoadXml(reader, path);
+    arena_->Keep(reader.TakeDocument());  // the loaded texts point into it
+    return loaded;
   }
   if (EndsWithIgnoringCase(path, ".csv")) return LoadCsv(path);
   Fail("Unknown database file type '%s'.\nSupported formats are: .csv .xml", path);
@@ -164,10 +242,17 @@ bool DataManager::Load(const char* file_name) {
 bool DataManager::LoadXmlFromMemory(const void* bytes, int length) {
   XmlReader reader(ov_);
   if (!reader.LoadMemory(bytes, length)) return false;
-  return LoadXml(reader, name.present ? name.c_str() : "FromMem");
+  bool loaded = LoadXml(reader, name.present ? name.c_str() : "FromMem");
+  arena_->Keep(reader.TakeDocument());
+  return loaded;
 }
 
 bool DataManager::LoadXml(XmlReader& reader, const char* file) {
+  DataArena* arena = arena_.get();
+  // Texts read in place stay in the document, which the data base keeps; others are copied.
+  auto keep = [&reader, arena](const char* text) {
+    return DataText(reader.InDocument(text) ? text : CopyText(arena, text));
+  };
   auto is = [](const XmlBlock* block, const char* element) { return block->element && strcmp(block->element, element) == 0; };
   const XmlBlock* block = reader.Next();
   if (!block || !is(block, "root") || block->closing) {
@@ -199,7 +284,7 @@ bool DataManager::LoadXml(XmlReader& reader, const char* file) {
     }
     DataArray* array = AddArray(nullptr);
     for (int i = 0; i < block->attribute_count; ++i) {
-      if (strcmp(block->names[i], "id") == 0) array->id = DataText(block->values[i]);
+      if (strcmp(block->names[i], "id") == 0) array->id = keep(block->values[i]);
       else array->SetAttribute(block->names[i], block->values[i]);
     }
     // The nodes of the array; `pending` is a block read after a node that the next pass handles.
@@ -223,27 +308,28 @@ bool DataManager::LoadXml(XmlReader& reader, const char* file) {
       }
       DataNode* node = array->AddNode();
       ++node_count;
-      node->parameters.reserve(static_cast<size_t>(block->attribute_count) + 1);  // and DATA
+      node->parameters.Reserve(arena, static_cast<size_t>(block->attribute_count) + !block->closing);  // and DATA
       for (int i = 0; i < block->attribute_count; ++i) {
-        if (strcmp(block->names[i], "id") == 0) node->id = DataText(block->values[i]);
-        node->parameters.push_back(DataParameter{DataText(block->names[i]), DataText(block->values[i])});
+        DataParameter parameter{keep(block->names[i]), keep(block->values[i])};
+        if (strcmp(block->names[i], "id") == 0) node->id = parameter.value;
+        node->parameters.Append(arena, parameter);
       }
       bool self_closing = block->closing;
-      std::string node_id = node->id.present ? node->id.text : "(null)";
+      const char* node_id = node->id.present ? node->id.data : "(null)";
       const XmlBlock* next = reader.Next();
       if (!next) {
-        Fail("DataManager: error parsing file '%s' after node #%d with id '%s'.", file, node_count, node_id.c_str());
+        Fail("DataManager: error parsing file '%s' after node #%d with id '%s'.", file, node_count, node_id);
         return false;
       }
       if (!next->element) {
-        node->parameters.push_back(DataParameter{DataText("DATA"), DataText(next->values[0])});
+        node->parameters.Append(arena, DataParameter{DataText("DATA"), keep(next->values[0])});
         reader.Next();  // the closing node, not examined
         continue;
       }
       bool closes_node = is(next, "node") && next->closing;
       if (!self_closing && !closes_node) {
         Fail("DataManager: error parsing file '%s' after node #%d with id '%s'. Basic root/array/node structure violated.",
-             file, node_count, node_id.c_str());
+             file, node_count, node_id);
         return false;
       }
       if (!(closes_node && next->attribute_count == 0)) pending = next;
@@ -257,33 +343,36 @@ bool DataManager::LoadCsv(const char* file) {
     Fail("CSV Array File '%s' not found!", file);
     return false;
   }
+  // The file is read whole; fields are cut in place (carriage returns dropped, a NUL after each)
+  // and the data base keeps the bytes.
+  size_t size = handle->size > 0 ? static_cast<size_t>(handle->size) : 0;
+  char* bytes = static_cast<char*>(malloc(size + 1));
+  int got = bytes && size > 0 ? ov_->OV_ReadFile(bytes, static_cast<int>(size), handle) : 0;
+  ov_->OV_CloseFile(handle);
+  if (!bytes) return false;
+  size = got > 0 ? static_cast<size_t>(got) : 0;
+  bytes[size] = 0;
+  arena_->Keep(bytes);
+  CsvFields reader(bytes, size);
   // The columns: the separators of the first line, one more when that line ends with a line feed.
   int columns = 0;
-  bool line_feed = false;
-  while (ov_->OV_TellFile(handle) < handle->size) {
-    char c = static_cast<char>(ov_->OV_ReadFileByte(handle));
-    if (c == '\n') {
-      line_feed = true;
-      break;
-    }
-    if (c == ';') ++columns;
+  const char* line_end = static_cast<const char*>(memchr(bytes, '\n', size));
+  for (const char* c = bytes; c < (line_end ? line_end : bytes + size); ++c) columns += *c == ';';
+  if (line_end) ++columns;
+  std::vector<const char*> names(static_cast<size_t>(columns));
+  for (const char*& column : names) {
+    column = reader.Field(511);
+    if (!column) column = "";
   }
-  if (line_feed) ++columns;
-  ov_->OV_SeekFile(handle, 0, 0);
-  CsvReader reader(ov_, handle);
-  std::vector<std::string> names(static_cast<size_t>(columns));
-  for (std::string& column : names) reader.Field(511, &column);
   DataArray* array = AddArray(nullptr);
+  DataArena* arena = arena_.get();
   // Without a column nothing would be read per row; such a file has no rows.
   while (columns > 0 && !reader.AtEnd()) {
     DataNode* node = array->AddNode();
-    for (const std::string& column : names) {
-      std::string value;
-      bool present = reader.Field(4095, &value);
-      node->parameters.push_back(DataParameter{DataText(column.c_str()), present ? DataText(value.c_str()) : DataText()});
-    }
+    node->parameters.Reserve(arena, names.size());
+    for (const char* column : names)
+      node->parameters.Append(arena, DataParameter{DataText(column), DataText(reader.Field(4095))});
   }
-  ov_->OV_CloseFile(handle);
   if (ov_->OV_Log) ov_->OV_Log("%d CSV Arrays loaded with total %d nodes.", 1, static_cast<int>(array->nodes.size()));
   return true;
 }

@@ -4,20 +4,26 @@
 // code serves the runtime and extension modules. No lock: one thread at a time.
 #pragma once
 
+#include <string.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/orvel.h"
 
-// An owned text that may be absent.
+class DataArena;
+
+// A text that may be absent: a view of a NUL-terminated text that the data base keeps alive (in
+// the loaded document or in the data base's arena).
 struct DataText {
   bool present = false;
-  std::string text;
+  const char* data = "";
   DataText() = default;
-  DataText(const char* value) : present(value != nullptr), text(value ? value : "") {}  // NOLINT
-  const char* c_str() const { return present ? text.c_str() : nullptr; }
-  bool Is(const char* value) const { return value ? present && text == value : !present; }
+  DataText(const char* value) : present(value != nullptr), data(value ? value : "") {}  // NOLINT: a view
+  const char* c_str() const { return present ? data : nullptr; }
+  bool Is(const char* value) const { return value ? present && strcmp(data, value) == 0 : !present; }
+  bool operator==(const DataText& other) const { return present == other.present && strcmp(data, other.data) == 0; }
 };
 
 struct DataParameter {
@@ -25,30 +31,63 @@ struct DataParameter {
   DataText value;
 };
 
+// The parameters of a node or the attributes of an array: a list in the data base's arena.
+class DataParameterList {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const DataParameter& operator[](size_t i) const { return items_[i]; }
+  DataParameter& operator[](size_t i) { return items_[i]; }
+  const DataParameter* begin() const { return items_; }
+  const DataParameter* end() const { return items_ + size_; }
+  DataParameter* begin() { return items_; }
+  DataParameter* end() { return items_ + size_; }
+  // Room for count more without moving (the loader knows a node's attribute count).
+  void Reserve(DataArena* arena, size_t count);
+  void Append(DataArena* arena, const DataParameter& parameter);
+
+ private:
+  DataParameter* items_ = nullptr;
+  unsigned size_ = 0, capacity_ = 0;
+};
+
 class DataNode {
  public:
+  explicit DataNode(DataArena* arena) : arena_(arena) {}
   DataText id;
-  std::vector<DataParameter> parameters;
+  DataParameterList parameters;
   const char* GetParameter(const char* name) const;
   void SetParameter(const char* name, const char* value);
+
+ private:
+  friend class DataManager;
+  DataArena* arena_;
 };
 
 class DataArray {
  public:
+  explicit DataArray(DataArena* arena) : arena_(arena) {}
   DataText id;
-  std::vector<DataParameter> attributes;
-  std::vector<std::unique_ptr<DataNode>> nodes;
+  DataParameterList attributes;
+  std::vector<DataNode*> nodes;  // in the data base's arena
   DataNode* FindNode(const char* id) const;
   DataNode* NodeAt(int index) const;
   int IndexOfNode(const char* id) const;
   const char* GetNodeParameter(const char* node_id, const char* name) const;
   DataNode* AddNode();
   void SetAttribute(const char* name, const char* value);
+
+ private:
+  friend class DataManager;
+  DataArena* arena_;
 };
 
 class DataManager {
  public:
   explicit DataManager(const EngineServices* services, const char* name = nullptr);
+  ~DataManager();
+  DataManager(const DataManager&) = delete;
+  DataManager& operator=(const DataManager&) = delete;
   DataText name;
   std::vector<std::unique_ptr<DataArray>> arrays;
 
@@ -67,7 +106,12 @@ class DataManager {
   bool LoadXml(class XmlReader& reader, const char* file_name);
   bool LoadCsv(const char* file_name);
   void Fail(const char* format, ...);
+  void SetName(const char* text);
   const EngineServices* ov_;
+  std::string name_storage_;
+  // Nodes, parameter lists, texts set after loading and the loaded documents themselves, which
+  // the loaded texts point into. Freed with the data base.
+  std::unique_ptr<DataArena> arena_;
 };
 
 // Replaces a file by another; the runtime sets one that resolves virtual paths (extension

@@ -383,8 +383,166 @@ const XmlBlock* XmlReader::BlockFromToken(char* token) {
   }
 }
 
+char* XmlReader::TakeDocument() {
+  char* document = document_;
+  document_ = nullptr;
+  length_ = position_ = 0;
+  ok_ = false;
+  return document;
+}
+
+namespace {
+
+// Byte classes for the in-place reading of ordinary tags and text.
+enum : unsigned char {
+  kNameByte = 1,       // an element name byte that needs no care: letters, digits, '_', '.', ':', '-'
+  kAttributeByte = 2,  // an attribute name byte: letters, digits, '_', '.'
+  kBlankByte = 4,      // ' ', '\t', '\r', '\n'
+  kTextStop = 8,       // in text: '<', '>', '"', '!' (the last three leave the text to the tokenizer)
+  kValueStop = 16,     // in a value: '"', '\\', '!', '&' and NUL
+};
+
+struct ByteClasses {
+  unsigned char of[256];
+  ByteClasses() {
+    memset(of, 0, sizeof of);
+    for (int c = 0; c < 256; ++c) {
+      bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      bool digit = c >= '0' && c <= '9';
+      if (letter || digit || c == '_' || c == '.' || c == ':' || c == '-') of[c] |= kNameByte;
+      if (letter || digit || c == '_' || c == '.') of[c] |= kAttributeByte;
+    }
+    for (unsigned char c : {' ', '\t', '\r', '\n'}) of[c] |= kBlankByte;
+    for (unsigned char c : {'<', '>', '"', '!'}) of[c] |= kTextStop;
+    for (unsigned char c : {'"', '\\', '!', '&', '\0'}) of[c] |= kValueStop;
+  }
+};
+const ByteClasses kClasses;
+
+inline unsigned char ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+// An ordinary tag read where it stands in the document: `<name>`, `</name>`, `<name/>` or
+// `<name a="v" ...>` / `.../>` with blanks only between attributes and before the end, values
+// without backslashes or '!', fewer than the attribute limit, shorter than the token buffer and
+// not at the document's end. Names and values are cut with NULs at the '=', the closing quote and
+// the byte after the element name (a ' ', '>' or '/'), so no line feed is ever overwritten and
+// error reports count lines as before. Null, with nothing changed, for any other tag: the
+// tokenizer reads that one.
+const XmlBlock* XmlReader::TagInPlace() {
+  char* const start = document_ + position_;  // at '<'
+  char* const end = document_ + length_;
+  char* p = start + 1;
+  bool closing_tag = *p == '/';
+  if (closing_tag) ++p;
+  char* element = p;
+  while (ClassOf(*p) & kNameByte) ++p;
+  if (p == element) return nullptr;
+  char* element_end = p;
+  XmlBlock& b = block_;
+  b.attribute_count = 0;
+  char* names_end[XML_MAX_ATTRIBUTES];
+  char* quotes[XML_MAX_ATTRIBUTES];
+  bool self_closing = false;
+  if (*p == '>') {
+    ++p;
+  } else if (*p == '/' && p[1] == '>') {
+    self_closing = true;
+    p += 2;
+  } else if (*p == ' ' && !closing_tag) {
+    for (;;) {
+      while (ClassOf(*p) & kBlankByte) ++p;
+      if (*p == '>') {
+        ++p;
+        break;
+      }
+      if (*p == '/' && p[1] == '>') {
+        self_closing = true;
+        p += 2;
+        break;
+      }
+      if (b.attribute_count >= XML_MAX_ATTRIBUTES - 1) return nullptr;
+      char* name = p;
+      if (!(ClassOf(*p) & kAttributeByte) || (*p >= '0' && *p <= '9')) return nullptr;
+      while (ClassOf(*p) & kAttributeByte) ++p;
+      if (p[0] != '=' || p[1] != '"') return nullptr;
+      names_end[b.attribute_count] = p;
+      char* value = p + 2;
+      p = value;
+      while (!(ClassOf(*p) & kValueStop)) ++p;
+      if (*p == '&') {  // entities are fine; the rest of the value is checked byte by byte
+        while (*p && *p != '"' && *p != '\\' && *p != '!') ++p;
+      }
+      if (*p != '"') return nullptr;
+      quotes[b.attribute_count] = p;
+      b.names[b.attribute_count] = name;
+      b.values[b.attribute_count] = value;
+      ++b.attribute_count;
+      ++p;
+      if (!(ClassOf(*p) & kBlankByte) && *p != '>' && !(*p == '/' && p[1] == '>')) return nullptr;
+    }
+  } else {
+    return nullptr;
+  }
+  if (p > end || p - start >= XML_TOKEN_SIZE - 1) return nullptr;
+  if (b.attribute_count > 0 && p >= end) return nullptr;  // the tokenizer decides about the end
+  // Accepted: cut the texts.
+  position_ = static_cast<int>(p - document_);
+  *element_end = 0;
+  b.element = element;
+  b.closing = closing_tag || self_closing;
+  for (int i = 0; i < b.attribute_count; ++i) {
+    *names_end[i] = 0;
+    *quotes[i] = 0;
+    char* value = const_cast<char*>(b.values[i]);
+    if (memchr(value, '&', static_cast<size_t>(quotes[i] - value))) {
+      Unescape(value);
+      // The bytes the value gave up hold no line feed, so later reports count lines as before.
+      for (char* rest = value + strlen(value) + 1; rest < quotes[i]; ++rest) *rest = ' ';
+    }
+  }
+  return &b;
+}
+
+// A run of text up to the next '<', copied once into the token buffer. Null, with nothing changed,
+// when the run holds a '>', '"' or '!', does not fit, or no '<' follows: the tokenizer reads it.
+const XmlBlock* XmlReader::TextInPlace() {
+  const char* start = document_ + position_;
+  const char* limit = document_ + length_;
+  const char* p = start;
+  while (p < limit && !(ClassOf(*p) & kTextStop)) ++p;
+  if (p >= limit || *p != '<' || p - start >= XML_TOKEN_SIZE - 1) return nullptr;
+  size_t length = static_cast<size_t>(p - start);
+  memcpy(token_, start, length);
+  token_[length] = 0;
+  token_length_ = static_cast<int>(length);
+  position_ = static_cast<int>(p - document_);
+  XmlBlock& b = block_;
+  b.element = nullptr;
+  b.attribute_count = 1;
+  b.names[0] = "DATA";
+  b.values[0] = token_;
+  b.closing = false;
+  return &b;
+}
+
 const XmlBlock* XmlReader::Next() {
   if (!token_ || !ok_ || !document_) return nullptr;
+  // Ordinary tags and text are read in place; anything else (comments, CDATA, quotes in text,
+  // errors, the document's end) goes through the tokenizer below, from the same position.
+  int blanks = position_;
+  while (blanks < length_ && (ClassOf(document_[blanks]) & kBlankByte)) ++blanks;
+  if (blanks < length_ && blanks - position_ < XML_TOKEN_SIZE - 1) {
+    if (document_[blanks] == '<') {
+      int before = position_;
+      position_ = blanks;
+      if (const XmlBlock* block = TagInPlace()) return block;
+      position_ = before;
+    } else if (const XmlBlock* block = TextInPlace()) {
+      return block;
+    }
+  }
   const char* token = Token();
   if (!token) return nullptr;
   return BlockFromToken(const_cast<char*>(token));

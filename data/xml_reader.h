@@ -30,11 +30,18 @@ class XmlReader {
   // The next block, valid until the next call; null at the end or after a parse error.
   const XmlBlock* Next();
   bool ok() const { return ok_; }
+  // Whether a text of a block lies in the document (a tag read in place, CDATA content) rather
+  // than in the token buffer: such texts stay valid as long as the document does.
+  bool InDocument(const char* text) const { return text >= document_ && text < document_ + length_ + 1; }
+  // Hands the document (malloc'd) to the caller, which frees it; the reader yields nothing more.
+  char* TakeDocument();
 
  private:
   bool CheckHeader();
   const char* Token();
   const XmlBlock* BlockFromToken(char* token);
+  const XmlBlock* TagInPlace();
+  const XmlBlock* TextInPlace();
   void ParseError(const char* message, char offending);
   void Append(char c);
   void Report(const char* format, ...);

@@ -250,7 +250,10 @@ FileHandle* OV_CALL OV_OpenFile(const char* name, const char* mode) {
                 mode ? mode : "(null)", name);
     return nullptr;
   }
-  ovFile* file = OpenThroughOpeners(name, wanted);
+  return OVFS_AddOpenFile(OpenThroughOpeners(name, wanted), name);
+}
+
+FileHandle* OVFS_AddOpenFile(ovFile* file, const char* name) {
   FileHandle* handle = nullptr;
   int count;
   {
@@ -267,7 +270,7 @@ FileHandle* OV_CALL OV_OpenFile(const char* name, const char* mode) {
   }
   if (count >= 16) {
     const char* text = "OV_OpenFile: suspiciously many (%d) files opened without closing. Last file opened '%s'.";
-    if (!quiet) {
+    if (!OVFS_IsQuietName(name)) {
       OV_LogLevel(LOG_WARNING, text, count, name);
       OV_Report(LOG_WARNING, text, count, name);
     }

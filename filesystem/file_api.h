@@ -8,6 +8,7 @@
 
 class DataManager;
 class DataNode;
+class ovFile;
 class ovFileOpenerPak;
 
 // The engine mutex "GET_PATH" guards the search paths, the manifests and the pak opener's
@@ -25,6 +26,10 @@ void OVFS_CreateUserFolders(const char* developer_name, const char* program_name
 ovFileOpenerPak* OVFS_PakOpener();
 
 int OVFS_OpenFileCount();
+// Enters an open file into the bookkeeping under a new handle (null when file is null) and warns,
+// as OV_OpenFile does, when suspiciously many are open; name is the name it was asked for. The
+// pak opener registers an entry's archive handle this way without opening the archive again.
+FileHandle* OVFS_AddOpenFile(ovFile* file, const char* name);
 // The names of the open files (the log's closing summary).
 int OVFS_OpenFileNames(const char** names, int capacity);
 // The first search path where a relative name opens for reading (or, without probe, could be

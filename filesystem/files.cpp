@@ -66,20 +66,56 @@ void ovFilePosix::Close() {
   delete this;
 }
 
-// Pak entries: a read-only window onto the archive, through a container handle of their own.
+// Pak entries: a read-only window onto the archive. Each entry has a container handle of its own
+// on the archive (counted among the open files); its position is the entry's position, and reads
+// go to the stream the directory keeps open at that position.
 
-ovFilePakFile::ovFilePakFile(const std::string& entry_name, const std::string& archive, int size, int offset,
-                             FileHandle* container)
-    : name_(entry_name), archive_(archive), size_(size), offset_(offset), container_(container) {}
-
-bool ovFilePakFile::Seek(int offset, int origin) {
-  if (origin == 0) return OV_SeekFile(container_, offset_ + offset, 0);
-  if (origin == 2) return OV_SeekFile(container_, offset_ + size_ + offset, 0);
-  return OV_SeekFile(container_, offset, origin);
+bool ovFilePakArchive::SeekTo(long long position) {
+  if (position < 0 || position > 0x7fffffffll) return false;
+  position_ = position;
+  return true;
 }
 
-int ovFilePakFile::Tell() { return OV_TellFile(container_) - offset_; }
-int ovFilePakFile::Read(void* buffer, int count) { return OV_ReadFile(buffer, count, container_); }
+bool ovFilePakArchive::Seek(int offset, int origin) {
+  if (origin == 0) return SeekTo(offset);
+  if (origin == 1) return SeekTo(position_ + offset);
+  if (origin == 2) return SeekTo(static_cast<long long>(directory_->archive_size) + offset);
+  return false;
+}
+
+int ovFilePakArchive::Size() { return static_cast<int>(directory_->archive_size); }
+const char* ovFilePakArchive::Name() { return directory_->archive.c_str(); }
+
+int ovFilePakArchive::Read(void* buffer, int count) {
+  if (count <= 0 || !buffer) return 0;
+  int got = OVOS_ReadFileAt(directory_->stream, buffer, count, position_);
+  if (got <= 0) return 0;
+  position_ += got;
+  return got;
+}
+
+ovFilePakFile::ovFilePakFile(std::shared_ptr<const PakDirectory> directory, const PakEntry& entry)
+    : directory_(std::move(directory)),
+      name_(entry.name.c_str()),
+      size_(static_cast<int>(entry.size)),
+      offset_(static_cast<int>(entry.offset)),
+      archive_(directory_.get()) {}
+
+ovFilePakFile* ovFilePakFile::Open(std::shared_ptr<const PakDirectory> directory, const PakEntry& entry) {
+  if (!directory || !directory->stream) return nullptr;
+  ovFilePakFile* file = new ovFilePakFile(std::move(directory), entry);
+  file->container_ = OVFS_AddOpenFile(&file->archive_, file->directory_->archive.c_str());
+  file->Seek(0, 0);
+  return file;
+}
+
+bool ovFilePakFile::Seek(int offset, int origin) {
+  if (origin == 0) return archive_.SeekTo(static_cast<long long>(offset_) + offset);
+  if (origin == 2) return archive_.SeekTo(static_cast<long long>(offset_) + size_ + offset);
+  return archive_.Seek(offset, origin);
+}
+
+int ovFilePakFile::Tell() { return archive_.Tell() - offset_; }
 
 void ovFilePakFile::Close() {
   OV_CloseFile(container_);
@@ -106,13 +142,47 @@ struct HandleReader : PakReader {
   }
 };
 
-std::string Lower(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return lower;
+// A hash of a name with its letters folded to lower case (FNV-1a).
+unsigned FoldedHash(const char* name) {
+  unsigned hash = 2166136261u;
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
+    hash = (hash ^ static_cast<unsigned>(tolower(*c))) * 16777619u;
+  return hash;
+}
+
+bool SameFolded(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
 }
 
 }  // namespace
+
+void PakDirectory::BuildIndex() {
+  size_t size = 16;
+  while (size < entries.size() * 2) size *= 2;
+  slots.assign(size, 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const char* name = entries[i].name.c_str();
+    for (size_t at = FoldedHash(name) & (size - 1);; at = (at + 1) & (size - 1)) {
+      if (slots[at] == 0) {
+        slots[at] = static_cast<unsigned>(i) + 1;
+        break;
+      }
+      if (SameFolded(entries[slots[at] - 1].name.c_str(), name)) break;  // the first entry stays
+    }
+  }
+}
+
+const PakEntry* PakDirectory::Find(const char* name) const {
+  if (slots.empty()) return nullptr;
+  size_t mask = slots.size() - 1;
+  for (size_t at = FoldedHash(name) & mask; slots[at] != 0; at = (at + 1) & mask) {
+    const PakEntry& entry = entries[slots[at] - 1];
+    if (SameFolded(entry.name.c_str(), name)) return &entry;
+  }
+  return nullptr;
+}
 
 bool OVFS_ReadPakDirectory(PakReader& reader, unsigned actual_size, PakDirectory* out, std::string* problem) {
   std::string ignored;
@@ -171,27 +241,49 @@ bool OVFS_ReadPakDirectory(PakReader& reader, unsigned actual_size, PakDirectory
 
 namespace {
 
-// Reads an archive's directory through a handle of its own, kept open while the directory lives.
-PakDirectory* LoadPakDirectory(const std::string& archive) {
+void FreePakDirectory(PakDirectory* directory) {
+  if (!directory) return;
+  OV_CloseFile(directory->handle);
+  delete directory;
+}
+
+// Reads an archive's directory through a handle of its own, kept open while the directory lives;
+// the entries read through its stream.
+std::shared_ptr<const PakDirectory> LoadPakDirectory(const std::string& archive) {
   FileHandle* handle = OV_OpenFile(archive.c_str(), "rb");
   if (!handle) return nullptr;
   PakDirectory* directory = new PakDirectory;
   directory->archive = archive;
   directory->handle = handle;
+  ovFilePosix* plain = dynamic_cast<ovFilePosix*>(static_cast<ovFile*>(handle->file));
+  directory->stream = plain ? plain->Stream() : nullptr;
   HandleReader reader(handle);
   if (handle->size < 0 || !OVFS_ReadPakDirectory(reader, static_cast<unsigned>(handle->size), directory, nullptr)) {
-    OV_CloseFile(handle);
-    delete directory;
+    FreePakDirectory(directory);
     return nullptr;
   }
-  for (size_t i = 0; i < directory->entries.size(); ++i) directory->index.emplace(Lower(directory->entries[i].name), i);
-  return directory;
+  directory->BuildIndex();
+  return std::shared_ptr<const PakDirectory>(directory, [](const PakDirectory* done) {
+    FreePakDirectory(const_cast<PakDirectory*>(done));
+  });
 }
 
-void FreePakDirectory(PakDirectory* directory) {
-  if (!directory) return;
-  OV_CloseFile(directory->handle);
-  delete directory;
+// Where a name lies in an archive, without allocating: the archive name ("prefix://first.pak")
+// goes into archive, the entry name is returned (a pointer into name). Null where
+// OVFS_PakLocation answers false.
+const char* PakLocationInPlace(const char* name, char (&archive)[600], size_t* archive_length) {
+  if (!name || strncmp(name, "http://", 7) == 0 || strncmp(name, "user://", 7) == 0) return nullptr;
+  const char* separator = strstr(name, "://");
+  if (!separator) return nullptr;
+  const char* folder = separator + 3;
+  const char* slash = strchr(folder, '/');
+  if (!slash) return nullptr;
+  size_t stem = static_cast<size_t>(slash - name);
+  if (stem + 4 - static_cast<size_t>(folder - name) >= 512 || stem + 5 > sizeof archive) return nullptr;
+  memcpy(archive, name, stem);
+  memcpy(archive + stem, ".pak", 5);
+  *archive_length = stem + 4;
+  return slash + 1;
 }
 
 }  // namespace
@@ -210,7 +302,7 @@ bool OVFS_PakLocation(const char* name, std::string* archive, std::string* entry
   return true;
 }
 
-const PakDirectory* ovFileOpenerPak::Directory(const std::string& archive) {
+std::shared_ptr<const PakDirectory> ovFileOpenerPak::Shared(std::string_view archive) {
   {
     MutexGuard lock(MUTEX_GET_PATH);
     auto known = directories_.find(archive);
@@ -218,43 +310,37 @@ const PakDirectory* ovFileOpenerPak::Directory(const std::string& archive) {
   }
   // Loaded without the lock: opening the archive may report, and reporting may open files. When
   // another thread loaded the same archive meanwhile, its directory is kept and this one dropped.
-  PakDirectory* directory = LoadPakDirectory(archive);
-  PakDirectory* kept;
+  std::string name(archive);
+  std::shared_ptr<const PakDirectory> directory = LoadPakDirectory(name);
+  std::shared_ptr<const PakDirectory> kept;
   {
     MutexGuard lock(MUTEX_GET_PATH);
-    kept = directories_.emplace(archive, directory).first->second;
+    kept = directories_.emplace(name, directory).first->second;
   }
-  if (kept != directory) {
-    FreePakDirectory(directory);
-    return kept;
-  }
-  if (directory) OV_Log("Opening new pak '%s'.\n", archive.c_str());
+  if (kept != directory) return kept;
+  if (directory) OV_Log("Opening new pak '%s'.\n", name.c_str());
   return directory;
 }
 
 ovFile* ovFileOpenerPak::Open(const char* name, const char* mode) {
-  std::string archive, entry_name;
-  if (strcmp(mode, "rb") != 0 || !OVFS_PakLocation(name, &archive, &entry_name)) return nullptr;
-  const PakDirectory* directory = Directory(archive);
+  char archive[600];
+  size_t archive_length = 0;
+  const char* entry_name = strcmp(mode, "rb") == 0 ? PakLocationInPlace(name, archive, &archive_length) : nullptr;
+  if (!entry_name) return nullptr;
+  std::shared_ptr<const PakDirectory> directory = Shared(std::string_view(archive, archive_length));
   if (!directory) return nullptr;
-  auto found = directory->index.find(Lower(entry_name));
-  if (found == directory->index.end()) return nullptr;
-  const PakEntry& entry = directory->entries[found->second];
-  FileHandle* container = OV_OpenFile(archive.c_str(), "rb");
-  if (!container) return nullptr;
-  ovFilePakFile* file =
-      new ovFilePakFile(entry.name, archive, static_cast<int>(entry.size), static_cast<int>(entry.offset), container);
-  file->Seek(0, 0);
-  return file;
+  const PakEntry* entry = directory->Find(entry_name);
+  if (!entry) return nullptr;
+  return ovFilePakFile::Open(std::move(directory), *entry);
 }
 
 void ovFileOpenerPak::Stop() {
-  std::map<std::string, PakDirectory*> directories;
+  std::map<std::string, std::shared_ptr<const PakDirectory>, std::less<>> directories;
   {
     MutexGuard lock(MUTEX_GET_PATH);
     directories.swap(directories_);
   }
-  for (auto& known : directories) FreePakDirectory(known.second);
+  // Each directory closes its archive handle now, or when the last entry read from it closes.
 }
 
 ovFile* ovFileOpenerPosix::Open(const char* name, const char* mode) {

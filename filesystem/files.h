@@ -5,8 +5,9 @@
 #include <stdio.h>
 
 #include <map>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "core/orvel.h"
@@ -36,6 +37,7 @@ class ovFilePosix : public ovFile {
   int Read(void* buffer, int count) override;
   int Write(const void* buffer, int count) override;
   void Close() override;
+  FILE* Stream() { return stream_; }
 
  private:
   ovFilePosix() = default;
@@ -46,25 +48,54 @@ class ovFilePosix : public ovFile {
   bool written_ = false;
 };
 
+struct PakDirectory;
+struct PakEntry;
+
+// The archive as one pak entry sees it: the container of the entry, with a position of its own.
+// Reads go straight to the stream the directory keeps open, at that position (a positioned read,
+// so entries never share or move a stream position). Owned by its entry; closing it does nothing.
+class ovFilePakArchive : public ovFile {
+ public:
+  explicit ovFilePakArchive(const PakDirectory* directory) : directory_(directory) {}
+  bool Seek(int offset, int origin) override;
+  bool SeekTo(long long position);
+  int Tell() override { return static_cast<int>(position_); }
+  int Size() override;
+  const char* Name() override;
+  void Flush() override {}
+  int Read(void* buffer, int count) override;
+  int Write(const void*, int) override { return 0; }
+  void Close() override {}
+
+ private:
+  const PakDirectory* directory_;
+  long long position_ = 0;
+};
+
 class ovFilePakFile : public ovFile {
  public:
-  ovFilePakFile(const std::string& entry_name, const std::string& archive, int size, int offset, FileHandle* container);
+  // Opens the entry: its container handle is entered into the open-file bookkeeping under the
+  // archive's name, like every open file, and placed at the entry's start. Null when the
+  // directory has no open stream.
+  static ovFilePakFile* Open(std::shared_ptr<const PakDirectory> directory, const PakEntry& entry);
   bool Seek(int offset, int origin) override;
   int Tell() override;
   int Size() override { return size_; }
-  const char* Name() override { return name_.c_str(); }
+  const char* Name() override { return name_; }
   void Flush() override {}
-  int Read(void* buffer, int count) override;
+  int Read(void* buffer, int count) override { return archive_.Read(buffer, count); }
   int Write(const void*, int) override { return 0; }
   void Close() override;
   FileHandle* Container() { return container_; }
 
  private:
-  std::string name_;
-  std::string archive_;
+  ovFilePakFile(std::shared_ptr<const PakDirectory> directory, const PakEntry& entry);
+  std::shared_ptr<const PakDirectory> directory_;  // keeps the entry name and the stream alive
+  const char* name_;
   int size_;
   int offset_;
-  FileHandle* container_;
+  ovFilePakArchive archive_;
+  FileHandle* container_ = nullptr;
 };
 
 class ovFileOpener {
@@ -84,13 +115,18 @@ struct PakEntry {
 };
 
 struct PakDirectory {
-  // Entry positions by lower-case name (the first entry of each name), for case-free lookup.
-  std::unordered_map<std::string, size_t> index;
   std::string archive;
   unsigned archive_size;
   unsigned directory_offset;
   std::vector<PakEntry> entries;
-  FileHandle* handle;  // stays open until the pak opener stops
+  FileHandle* handle;    // stays open while the directory lives
+  FILE* stream;          // the handle's C stream, read at offsets by the entries
+  // Entry positions + 1 by a hash of the lower-case name (open addressing, a power-of-two size);
+  // 0 marks a free slot. Only the first entry of each name is entered.
+  std::vector<unsigned> slots;
+  void BuildIndex();
+  // The first entry of that name, letter case ignored; null when there is none.
+  const PakEntry* Find(const char* name) const;
 };
 
 // Where the pak opener looks for a name: prefix://first/rest is the entry "rest" of the archive
@@ -105,10 +141,12 @@ class ovFileOpenerPak : public ovFileOpener {
   void Stop() override;
   // The directory of an archive ("res://data.pak"), loaded on first use; null when the archive is
   // missing or bad (remembered either way). Any thread; a directory stays until Stop.
-  const PakDirectory* Directory(const std::string& archive);
+  const PakDirectory* Directory(const std::string& archive) { return Shared(archive).get(); }
 
  private:
-  std::map<std::string, PakDirectory*> directories_;  // guarded by "GET_PATH"
+  std::shared_ptr<const PakDirectory> Shared(std::string_view archive);
+  // Guarded by "GET_PATH". A directory lives until Stop and as long as an entry read from it.
+  std::map<std::string, std::shared_ptr<const PakDirectory>, std::less<>> directories_;
 };
 
 class ovFileOpenerPosix : public ovFileOpener {

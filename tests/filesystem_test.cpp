@@ -225,6 +225,36 @@ TEST_F(FileSystem, PakEntriesHideLooseFilesAndSeekWithinTheEntry) {
   EXPECT_EQ(Read("res://readme.txt"), "top");
 }
 
+// Two entries of one archive open at once: each keeps its own position and counts, with its
+// container handle on the archive, as two open files.
+TEST_F(FileSystem, PakEntriesOpenTogetherKeepTheirOwnPositions) {
+  MakePak("data", {{"one.txt", "abcdef"}, {"two.txt", "uvwxyz"}});
+  EXPECT_EQ(Read("res://data/one.txt"), "abcdef");  // loads the directory, which keeps a handle
+  int before = OVFS_OpenFileCount();
+  FileHandle* one = OV_OpenFile("res://data/one.txt", "rb");
+  FileHandle* two = OV_OpenFile("res://data/two.txt", "rb");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(OVFS_OpenFileCount(), before + 4);
+  const char* names[64];
+  int listed = OVFS_OpenFileNames(names, 64);
+  EXPECT_EQ(std::count_if(names, names + listed, [](const char* n) { return strcmp(n, "res://data.pak") == 0; }), 3);
+  char buffer[4] = {};
+  EXPECT_EQ(OV_ReadFile(buffer, 2, one), 2);
+  EXPECT_EQ(OV_ReadFile(buffer + 2, 1, two), 1);
+  EXPECT_EQ(OV_ReadFile(buffer + 3, 1, one), 1);
+  EXPECT_EQ(std::string(buffer, 4), "abuc");
+  EXPECT_EQ(OV_TellFile(one), 3);
+  EXPECT_EQ(OV_TellFile(two), 1);
+  EXPECT_TRUE(OV_SeekFile(two, 1, 1));
+  EXPECT_EQ(OV_ReadFile(buffer, 1, two), 1);
+  EXPECT_EQ(buffer[0], 'w');
+  EXPECT_FALSE(OV_SeekFile(one, -1000, 0));  // before the archive's start
+  OV_CloseFile(one);
+  OV_CloseFile(two);
+  EXPECT_EQ(OVFS_OpenFileCount(), before);
+}
+
 TEST_F(FileSystem, BadArchivesFallThroughToLooseFiles) {
   struct Case {
     const char* name;

@@ -257,3 +257,18 @@ bool OVOS_ListFolder(const char* path, OVOS_FolderVisitor visit, void* context) 
 }
 
 bool OVOS_RenameFile(const char* from, const char* to) { return rename(from, to) == 0; }
+
+int OVOS_ReadFileAt(FILE* stream, void* buffer, int count, long long offset) {
+  if (!stream || !buffer || count <= 0 || offset < 0) return count == 0 ? 0 : -1;
+  int descriptor = fileno(stream);
+  char* out = static_cast<char*>(buffer);
+  int total = 0;
+  while (total < count) {
+    ssize_t got = pread(descriptor, out + total, static_cast<size_t>(count - total), static_cast<off_t>(offset + total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return total > 0 ? total : -1;
+    if (got == 0) break;
+    total += static_cast<int>(got);
+  }
+  return total;
+}

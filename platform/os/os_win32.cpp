@@ -190,3 +190,27 @@ bool OVOS_ListFolder(const char* path, OVOS_FolderVisitor visit, void* context) 
 bool OVOS_RenameFile(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }
+
+int OVOS_ReadFileAt(FILE* stream, void* buffer, int count, long long offset) {
+  if (!stream || !buffer || count <= 0 || offset < 0) return count == 0 ? 0 : -1;
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  char* out = static_cast<char*>(buffer);
+  int total = 0;
+  while (total < count) {
+    // With an OVERLAPPED offset a synchronous handle reads at that offset; the stream's own
+    // position is not used.
+    OVERLAPPED at = {};
+    unsigned long long where = static_cast<unsigned long long>(offset) + static_cast<unsigned>(total);
+    at.Offset = static_cast<DWORD>(where);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    DWORD got = 0;
+    if (!ReadFile(file, out + total, static_cast<DWORD>(count - total), &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return total > 0 ? total : -1;
+    }
+    if (got == 0) break;
+    total += static_cast<int>(got);
+  }
+  return total;
+}

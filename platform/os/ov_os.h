@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdio.h>
 
 // Threads. The handle is what the operating system gives (a HANDLE on Windows); the thread runs
 // detached and its handle stays valid until OVOS_CloseThread.
@@ -82,3 +83,7 @@ typedef void (*OVOS_FolderVisitor)(const char* name, bool is_folder, void* conte
 bool OVOS_ListFolder(const char* path, OVOS_FolderVisitor visit, void* context);
 // Renames a file, replacing the target when it exists.
 bool OVOS_RenameFile(const char* from, const char* to);
+// Reads up to count bytes at an absolute offset of an open stream without moving or using its
+// position or buffer (pread; ReadFile with an offset on Windows), so several threads may read
+// one stream at once. Returns the bytes read, 0 at or after the end, -1 on failure.
+int OVOS_ReadFileAt(FILE* stream, void* buffer, int count, long long offset);

@@ -30,6 +30,13 @@ ov_bool OV_CALL Seek(FileHandle*, int offset, int origin) {
   return 1;
 }
 unsigned char OV_CALL ReadByte(FileHandle*) { return csv_position < csv_size ? csv_data[csv_position++] : 0; }
+int OV_CALL Read(void* buffer, int count, FileHandle*) {
+  int got = count < csv_size - csv_position ? count : csv_size - csv_position;
+  if (got <= 0) return 0;
+  memcpy(buffer, csv_data + csv_position, static_cast<size_t>(got));
+  csv_position += got;
+  return got;
+}
 
 }  // namespace
 
@@ -54,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       services.OV_TellFile = Tell;
       services.OV_SeekFile = Seek;
       services.OV_ReadFileByte = ReadByte;
+      services.OV_ReadFile = Read;
       DataManager data_base(&services);
       if (data_base.Load("fuzz.csv")) data_base.BuildXmlText();
       break;
