@@ -5,13 +5,16 @@
 #include "core/base/core_state.h"
 #include "core/base/events.h"
 #include "core/base/log.h"
+#include "core/base/service_table.h"
 #include "core/overlay.h"
 #include "core/base/threads.h"
 #include "core/subsystems.h"
 #include "core/video.h"
 #include "input/input.h"
 #include "platform/os/ov_os.h"
+#include "render/bitmap.h"
 #include "render/colour.h"
+#include "render/draw_2d.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
 #include "render/targets.h"
@@ -106,6 +109,73 @@ void PushBaseTransform() {
   OV_PushTransform(&rotation);
 }
 
+const char kFrameBufferName[] = "TRANSFORMED_FRAME_BUFFER";
+
+bool FrameBufferTransformActive() {
+  return fabsf(core.framebuffer_scale - 1.0f) >= 0.000001f && !core.framebuffer_transform_disabled;
+}
+
+// The render target a transformed pass draws into, created on first use and kept at the native
+// size.
+Bitmap* FrameBufferTarget() {
+  int width = screen_info.native_width, height = screen_info.native_height;
+  Bitmap* target = OV_GetBitmapEx(kFrameBufferName, CACHE_FIND_ONLY);
+  if (!target) return OV_CreateBitmap(kFrameBufferName, width, height, 1);
+  if (target->width != width || target->height != height) OV_ResizeBitmap(target, width, height);
+  return target;
+}
+
+// The pass drew into the frame-buffer target with the frame-buffer scale in its base transform:
+// the scaled part of it goes to the screen at the frame-buffer offsets, on black.
+void DrawTransformedFrameBuffer(Bitmap* target) {
+  OV_PopRenderTarget();
+  service_table.OV_Clear(0.0f, 0.0f, 0.0f);
+  float x = static_cast<float>(core.framebuffer_offset_x), y = static_cast<float>(core.framebuffer_offset_y);
+  float left = 0.0f, top = 0.0f;
+  float right = screen_info.native_width * core.framebuffer_scale;
+  float bottom = screen_info.native_height * core.framebuffer_scale;
+  if (right > target->width) right = static_cast<float>(target->width);
+  if (bottom > target->height) bottom = static_cast<float>(target->height);
+  OV_PushTransform(nullptr);  // screen pixels
+  OV_SetBlendMode(3);         // the target's alpha is not the screen's business
+  OV_DrawBitmapSection(target, &x, &y, &left, &top, &right, &bottom);
+  OVI_FlushBatch();
+  OV_SetBlendMode(1);
+  OV_PopTransform();
+}
+
+// Autoscaling that keeps the aspect ratio leaves bars beside or above and below the program's
+// area; they are painted black, in screen pixels (through the frame-buffer transform when it is
+// on).
+void FillAutoscaleBars(bool transformed) {
+  if (!core.autoscale) return;
+  const VideoParameters& video = core.program->video;
+  float w, h;
+  OVI_OrientedNativeSize(&w, &h);
+  float scale = transformed ? core.framebuffer_scale : 1.0f;
+  float shift_x = transformed ? static_cast<float>(core.framebuffer_offset_x) : 0.0f;
+  float shift_y = transformed ? static_cast<float>(core.framebuffer_offset_y) : 0.0f;
+  float left = core.autoscale_offset_x * scale + shift_x;
+  float top = core.autoscale_offset_y * scale + shift_y;
+  float right = (core.autoscale_offset_x + video.reference_width * core.autoscale_scale_x) * scale + shift_x;
+  float bottom = (core.autoscale_offset_y + video.reference_height * core.autoscale_scale_y) * scale + shift_y;
+  struct Bar {
+    float x, y, w, h;
+  } bars[4] = {{0, 0, left, h}, {right, 0, w - right, h}, {left, 0, right - left, top}, {left, bottom, right - left, h - bottom}};
+  bool any = false;
+  for (const Bar& bar : bars) any = any || (bar.w >= 1.0f && bar.h >= 1.0f);
+  if (!any) return;
+  OV_PushTransform(nullptr);
+  const float black = 0.0f, opaque = 1.0f;
+  service_table.OV_SetColor(&black, &black, &black);
+  OV_SetAlpha(&opaque);
+  for (const Bar& bar : bars)
+    if (bar.w >= 1.0f && bar.h >= 1.0f) OV_DrawRectangle(&bar.x, &bar.y, &bar.w, &bar.h);
+  OVI_FlushBatch();
+  OVI_ResetColour();
+  OV_PopTransform();
+}
+
 void CheckStackBalance(int world, int view, int projection, int targets) {
   if (OVI_WorldDepth() != world) OV_Report(LOG_ERROR, "Too many Push(World)Transform calls made. Check your code.");
   if (OVI_ViewDepth() != view) OV_Report(LOG_ERROR, "Too many PushViewTransform calls made. Check your code.");
@@ -125,6 +195,8 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
   renderer->BeginFrame();
   UpdateOrientationAngle();
   PushBaseTransform();
+  Bitmap* frame_buffer = FrameBufferTransformActive() ? FrameBufferTarget() : nullptr;
+  if (frame_buffer) OV_PushRenderTarget(frame_buffer);
 
   if (pass == 0) {
     if (!core.program_initialized) {
@@ -148,6 +220,8 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
   }
   OVI_ResetDrawingState();
   OVI_ResetColour();
+  if (frame_buffer) DrawTransformedFrameBuffer(frame_buffer);
+  FillAutoscaleBars(frame_buffer != nullptr);
   OV_PopTransform();
   OV_Set2DDepth(OVI_PlaneDistance());
   renderer->EndEye();
@@ -157,6 +231,10 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
 }  // namespace
 
 void OVI_ResetFrameClock() { clock_started = false; }
+
+void OVI_ReleaseFrameBufferTarget() {
+  if (Bitmap* target = OV_GetBitmapEx(kFrameBufferName, CACHE_FIND_ONLY)) OV_ReleaseBitmap(target);
+}
 
 void OVI_Frame() {
   if (!core.running || !core.program) return;

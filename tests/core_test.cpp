@@ -25,6 +25,7 @@
 #include "platform/ov_window.h"
 #include "render/bitmap.h"
 #include "render/colour.h"
+#include "resources/bitmaps.h"
 #include "render/renderer_headless.h"
 #include "render/renderer_host.h"
 #include "tests/support/engine_states.h"
@@ -129,6 +130,38 @@ TEST_F(Core, UnbalancedPushIsReportedAfterRenderAndAtFrameEnd) {
   OVI_Frame();
   EXPECT_TRUE(Logged("Too many Push(World)Transform calls made. Check your code."));
   EXPECT_TRUE(Logged("Transform stack is not empty at frame end: there are 1 more ov->PushTransform calls"));
+}
+
+// A frame-buffer scale other than 1 sends the pass into a render target of the native size,
+// unless the transform is switched off; the target goes back when the renderer stops.
+TEST_F(Core, FrameBufferScaleRendersIntoANativeSizeTarget) {
+  struct Case {
+    float scale;
+    bool disabled, through_target;
+  } cases[] = {{0.5f, false, true}, {1.25f, false, true}, {1.0f, false, false}, {0.5f, true, false}};
+  static Bitmap* seen;
+  record.render = [](float) { seen = service_table.OV_GetRenderTarget(); };
+  screen_info.native_width = 640;
+  screen_info.native_height = 480;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scale) + (c.disabled ? " disabled" : ""));
+    Start();
+    core.framebuffer_scale = c.scale;
+    core.framebuffer_transform_disabled = c.disabled;
+    seen = nullptr;
+    OVI_Frame();
+    Bitmap* target = OV_GetBitmapEx("TRANSFORMED_FRAME_BUFFER", CACHE_FIND_ONLY);
+    EXPECT_EQ(target != nullptr, c.through_target);
+    EXPECT_EQ(seen, target);
+    if (target) {
+      EXPECT_EQ(target->width, 640);
+      EXPECT_EQ(target->height, 480);
+      EXPECT_TRUE(target->flags & BITMAP_FLAG_RENDER_TARGET);
+    }
+    EXPECT_EQ(service_table.OV_GetRenderTarget(), nullptr);  // the screen again after the pass
+    OVI_ShutdownRenderer();
+    EXPECT_EQ(OV_GetBitmapEx("TRANSFORMED_FRAME_BUFFER", CACHE_FIND_ONLY), nullptr);
+  }
 }
 
 TEST_F(Core, StereoRendersTwoPassesButUpdatesOnce) {
