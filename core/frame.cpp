@@ -72,8 +72,10 @@ void UpdateOrientationAngle() {
 }
 
 // The world transform every pass starts from: the orientation rotation about the screen centre
-// relative to the native orientation, then the autoscale and frame-buffer scale.
-void PushBaseTransform() {
+// relative to the native orientation, then the autoscale and frame-buffer scale (without the
+// latter when the pass draws into the frame-buffer target, which is scaled on its way to the
+// screen).
+void PushBaseTransform(bool with_framebuffer_scale) {
   const VideoParameters& video = core.program->video;
   int program_orientation = video.reference_width > video.reference_height ? 4 : 1;
   float native_angle = OrientationAngle(screen_info.native_orientation == 4 ? ORIENTATION_LANDSCAPE_RIGHT
@@ -90,9 +92,10 @@ void PushBaseTransform() {
   // Rotate about the centre: T(c) x R x T(-c)
   rotation.m[3] = cx - c * cx + s * cy;
   rotation.m[7] = cy - s * cx - c * cy;
-  if (core.autoscale || fabsf(core.framebuffer_scale - 1.0f) >= 0.000001f) {
-    float sx = (core.autoscale ? core.autoscale_scale_x : 1.0f) * core.framebuffer_scale;
-    float sy = (core.autoscale ? core.autoscale_scale_y : 1.0f) * core.framebuffer_scale;
+  float framebuffer_scale = with_framebuffer_scale ? core.framebuffer_scale : 1.0f;
+  if (core.autoscale || fabsf(framebuffer_scale - 1.0f) >= 0.000001f) {
+    float sx = (core.autoscale ? core.autoscale_scale_x : 1.0f) * framebuffer_scale;
+    float sy = (core.autoscale ? core.autoscale_scale_y : 1.0f) * framebuffer_scale;
     if (screen_info.native_orientation != program_orientation) {
       float swap = sx;
       sx = sy;
@@ -125,22 +128,35 @@ Bitmap* FrameBufferTarget() {
   return target;
 }
 
-// The pass drew into the frame-buffer target with the frame-buffer scale in its base transform:
-// the scaled part of it goes to the screen at the frame-buffer offsets, on black.
+// Starts a pass that draws into the frame-buffer target: a render target starts from an identity
+// world transform, so the pass's base transform is pushed again on top of it.
+void BeginFrameBufferPass(Bitmap* target) {
+  OV_Matrix base;
+  OV_GetTransform(&base);
+  OV_PushRenderTarget(target);
+  OV_PushTransform(&base);
+}
+
+// The pass drew into the frame-buffer target; it goes to the screen scaled by the frame-buffer
+// scale and moved by the frame-buffer offsets (so that the frame shrinks or grows about the
+// screen centre), on black.
 void DrawTransformedFrameBuffer(Bitmap* target) {
+  OV_PopTransform();
   OV_PopRenderTarget();
   service_table.OV_Clear(0.0f, 0.0f, 0.0f);
-  float x = static_cast<float>(core.framebuffer_offset_x), y = static_cast<float>(core.framebuffer_offset_y);
-  float left = 0.0f, top = 0.0f;
-  float right = screen_info.native_width * core.framebuffer_scale;
-  float bottom = screen_info.native_height * core.framebuffer_scale;
-  if (right > target->width) right = static_cast<float>(target->width);
-  if (bottom > target->height) bottom = static_cast<float>(target->height);
+  OV_Matrix placement;
+  OVI_Identity(&placement);
+  placement.m[0] = placement.m[5] = core.framebuffer_scale;
+  placement.m[3] = static_cast<float>(core.framebuffer_offset_x);
+  placement.m[7] = static_cast<float>(core.framebuffer_offset_y);
   OV_PushTransform(nullptr);  // screen pixels
-  OV_SetBlendMode(3);         // the target's alpha is not the screen's business
-  OV_DrawBitmapSection(target, &x, &y, &left, &top, &right, &bottom);
+  OV_PushTransform(&placement);
+  OV_SetBlendMode(3);  // the target's alpha is not the screen's business
+  const float origin = 0.0f;
+  OV_DrawBitmap(target, &origin, &origin);
   OVI_FlushBatch();
   OV_SetBlendMode(1);
+  OV_PopTransform();
   OV_PopTransform();
 }
 
@@ -194,9 +210,9 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
   OVI_BeginEyeDrawing();
   renderer->BeginFrame();
   UpdateOrientationAngle();
-  PushBaseTransform();
   Bitmap* frame_buffer = FrameBufferTransformActive() ? FrameBufferTarget() : nullptr;
-  if (frame_buffer) OV_PushRenderTarget(frame_buffer);
+  PushBaseTransform(frame_buffer == nullptr);
+  if (frame_buffer) BeginFrameBufferPass(frame_buffer);
 
   if (pass == 0) {
     if (!core.program_initialized) {
