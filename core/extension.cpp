@@ -1,11 +1,13 @@
 // The extension call: named functions with one text argument, answered with an engine-owned
 // text (valid until the next call) or null.
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "core/base/core_state.h"
+#include "core/base/events.h"
 #include "core/base/log.h"
 #include "core/overlay.h"
 #include "core/base/platforms.h"
@@ -93,6 +95,35 @@ const char* PlatformInfoAnswer(const char* parameter) {
   return nullptr;
 }
 
+char* Copy(const char* text) {
+  if (!text) text = "";
+  size_t length = strlen(text) + 1;
+  char* copy = static_cast<char*>(malloc(length));
+  if (copy) memcpy(copy, text, length);
+  return copy;
+}
+
+// The custom dialog of test runs: nothing is shown; the program hears at once, through the
+// extension event "SEND_OK" carrying the text, that the dialog sent it.
+const char* CustomDialogSend(const char* text) {
+  OV_Log("GameCustomDialogSend: '%s'", text ? text : "");
+  char* kind = Copy("SEND_OK");
+  char* sent = Copy(text);
+  if (!kind || !sent) {
+    free(kind);
+    free(sent);
+    return nullptr;
+  }
+  ProgramEvent event = {};
+  event.type = OV_EVENT_EXTENSION;
+  // Event words are 32 bits: the texts travel as addresses in the 32-bit runtime.
+  event.word[0] = static_cast<int>(reinterpret_cast<intptr_t>(kind));
+  event.word[1] = static_cast<int>(reinterpret_cast<intptr_t>(sent));
+  void* owned[] = {kind, sent};
+  OVI_PostOwnedEvent(&event, owned, 2);
+  return "OK";
+}
+
 }  // namespace
 
 const char* OV_CALL OV_CallExtension(const char* function, const char* parameter, ...) {
@@ -105,6 +136,7 @@ const char* OV_CALL OV_CallExtension(const char* function, const char* parameter
     if (language) return language;
   }
   if (core.program && (OVI_HasFeature("TEST_EXTENSIONS") || core.developer_mode)) {
+    if (Is(function, "GameCustomDialogSend")) return CustomDialogSend(parameter);
     if (Is(function, "Facebook_IsAvailable") || Is(function, "Twitter_IsAvailable") ||
         Is(function, "_SinaWeibo_IsAvailable"))
       return "YES";

@@ -5,13 +5,16 @@
 #include "core/base/core_state.h"
 #include "core/base/events.h"
 #include "core/base/log.h"
+#include "core/base/service_table.h"
 #include "core/overlay.h"
 #include "core/base/threads.h"
 #include "core/subsystems.h"
 #include "core/video.h"
 #include "input/input.h"
 #include "platform/os/ov_os.h"
+#include "render/bitmap.h"
 #include "render/colour.h"
+#include "render/draw_2d.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
 #include "render/targets.h"
@@ -69,8 +72,10 @@ void UpdateOrientationAngle() {
 }
 
 // The world transform every pass starts from: the orientation rotation about the screen centre
-// relative to the native orientation, then the autoscale and frame-buffer scale.
-void PushBaseTransform() {
+// relative to the native orientation, then the autoscale and frame-buffer scale (without the
+// latter when the pass draws into the frame-buffer target, which is scaled on its way to the
+// screen).
+void PushBaseTransform(bool with_framebuffer_scale) {
   const VideoParameters& video = core.program->video;
   int program_orientation = video.reference_width > video.reference_height ? 4 : 1;
   float native_angle = OrientationAngle(screen_info.native_orientation == 4 ? ORIENTATION_LANDSCAPE_RIGHT
@@ -87,9 +92,10 @@ void PushBaseTransform() {
   // Rotate about the centre: T(c) x R x T(-c)
   rotation.m[3] = cx - c * cx + s * cy;
   rotation.m[7] = cy - s * cx - c * cy;
-  if (core.autoscale || fabsf(core.framebuffer_scale - 1.0f) >= 0.000001f) {
-    float sx = (core.autoscale ? core.autoscale_scale_x : 1.0f) * core.framebuffer_scale;
-    float sy = (core.autoscale ? core.autoscale_scale_y : 1.0f) * core.framebuffer_scale;
+  float framebuffer_scale = with_framebuffer_scale ? core.framebuffer_scale : 1.0f;
+  if (core.autoscale || fabsf(framebuffer_scale - 1.0f) >= 0.000001f) {
+    float sx = (core.autoscale ? core.autoscale_scale_x : 1.0f) * framebuffer_scale;
+    float sy = (core.autoscale ? core.autoscale_scale_y : 1.0f) * framebuffer_scale;
     if (screen_info.native_orientation != program_orientation) {
       float swap = sx;
       sx = sy;
@@ -104,6 +110,86 @@ void PushBaseTransform() {
     OVI_Multiply(&rotation, &scale, &rotation);
   }
   OV_PushTransform(&rotation);
+}
+
+const char kFrameBufferName[] = "TRANSFORMED_FRAME_BUFFER";
+
+bool FrameBufferTransformActive() {
+  return fabsf(core.framebuffer_scale - 1.0f) >= 0.000001f && !core.framebuffer_transform_disabled;
+}
+
+// The render target a transformed pass draws into, created on first use and kept at the native
+// size.
+Bitmap* FrameBufferTarget() {
+  int width = screen_info.native_width, height = screen_info.native_height;
+  Bitmap* target = OV_GetBitmapEx(kFrameBufferName, CACHE_FIND_ONLY);
+  if (!target) return OV_CreateBitmap(kFrameBufferName, width, height, 1);
+  if (target->width != width || target->height != height) OV_ResizeBitmap(target, width, height);
+  return target;
+}
+
+// Starts a pass that draws into the frame-buffer target: a render target starts from an identity
+// world transform, so the pass's base transform is pushed again on top of it.
+void BeginFrameBufferPass(Bitmap* target) {
+  OV_Matrix base;
+  OV_GetTransform(&base);
+  OV_PushRenderTarget(target);
+  OV_PushTransform(&base);
+}
+
+// The pass drew into the frame-buffer target; it goes to the screen scaled by the frame-buffer
+// scale and moved by the frame-buffer offsets (so that the frame shrinks or grows about the
+// screen centre), on black.
+void DrawTransformedFrameBuffer(Bitmap* target) {
+  OV_PopTransform();
+  OV_PopRenderTarget();
+  service_table.OV_Clear(0.0f, 0.0f, 0.0f);
+  OV_Matrix placement;
+  OVI_Identity(&placement);
+  placement.m[0] = placement.m[5] = core.framebuffer_scale;
+  placement.m[3] = static_cast<float>(core.framebuffer_offset_x);
+  placement.m[7] = static_cast<float>(core.framebuffer_offset_y);
+  OV_PushTransform(nullptr);  // screen pixels
+  OV_PushTransform(&placement);
+  OV_SetBlendMode(3);  // the target's alpha is not the screen's business
+  const float origin = 0.0f;
+  OV_DrawBitmap(target, &origin, &origin);
+  OVI_FlushBatch();
+  OV_SetBlendMode(1);
+  OV_PopTransform();
+  OV_PopTransform();
+}
+
+// Autoscaling that keeps the aspect ratio leaves bars beside or above and below the program's
+// area; they are painted black, in screen pixels (through the frame-buffer transform when it is
+// on).
+void FillAutoscaleBars(bool transformed) {
+  if (!core.autoscale) return;
+  const VideoParameters& video = core.program->video;
+  float w, h;
+  OVI_OrientedNativeSize(&w, &h);
+  float scale = transformed ? core.framebuffer_scale : 1.0f;
+  float shift_x = transformed ? static_cast<float>(core.framebuffer_offset_x) : 0.0f;
+  float shift_y = transformed ? static_cast<float>(core.framebuffer_offset_y) : 0.0f;
+  float left = core.autoscale_offset_x * scale + shift_x;
+  float top = core.autoscale_offset_y * scale + shift_y;
+  float right = (core.autoscale_offset_x + video.reference_width * core.autoscale_scale_x) * scale + shift_x;
+  float bottom = (core.autoscale_offset_y + video.reference_height * core.autoscale_scale_y) * scale + shift_y;
+  struct Bar {
+    float x, y, w, h;
+  } bars[4] = {{0, 0, left, h}, {right, 0, w - right, h}, {left, 0, right - left, top}, {left, bottom, right - left, h - bottom}};
+  bool any = false;
+  for (const Bar& bar : bars) any = any || (bar.w >= 1.0f && bar.h >= 1.0f);
+  if (!any) return;
+  OV_PushTransform(nullptr);
+  const float black = 0.0f, opaque = 1.0f;
+  service_table.OV_SetColor(&black, &black, &black);
+  OV_SetAlpha(&opaque);
+  for (const Bar& bar : bars)
+    if (bar.w >= 1.0f && bar.h >= 1.0f) OV_DrawRectangle(&bar.x, &bar.y, &bar.w, &bar.h);
+  OVI_FlushBatch();
+  OVI_ResetColour();
+  OV_PopTransform();
 }
 
 void CheckStackBalance(int world, int view, int projection, int targets) {
@@ -124,7 +210,9 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
   OVI_BeginEyeDrawing();
   renderer->BeginFrame();
   UpdateOrientationAngle();
-  PushBaseTransform();
+  Bitmap* frame_buffer = FrameBufferTransformActive() ? FrameBufferTarget() : nullptr;
+  PushBaseTransform(frame_buffer == nullptr);
+  if (frame_buffer) BeginFrameBufferPass(frame_buffer);
 
   if (pass == 0) {
     if (!core.program_initialized) {
@@ -148,6 +236,8 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
   }
   OVI_ResetDrawingState();
   OVI_ResetColour();
+  if (frame_buffer) DrawTransformedFrameBuffer(frame_buffer);
+  FillAutoscaleBars(frame_buffer != nullptr);
   OV_PopTransform();
   OV_Set2DDepth(OVI_PlaneDistance());
   renderer->EndEye();
@@ -157,6 +247,10 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
 }  // namespace
 
 void OVI_ResetFrameClock() { clock_started = false; }
+
+void OVI_ReleaseFrameBufferTarget() {
+  if (Bitmap* target = OV_GetBitmapEx(kFrameBufferName, CACHE_FIND_ONLY)) OV_ReleaseBitmap(target);
+}
 
 void OVI_Frame() {
   if (!core.running || !core.program) return;

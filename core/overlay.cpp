@@ -8,6 +8,7 @@
 #include "core/base/log.h"
 #include "core/service_table.h"
 #include "platform/os/ov_os.h"
+#include "render/transforms.h"
 #include "resources/bitmaps.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct Overlay {
   std::deque<MemorySample> samples;
   MemorySample peaks;
   float zoom;
+  float zoom_offset_x, zoom_offset_y;
   bool f4_down, f5_down;  // as seen by the previous frame
 };
 
@@ -51,7 +53,25 @@ void OVI_ResetOverlay() {
 
 float OVI_FramesPerSecond() { return overlay.fps; }
 float OVI_OverlayZoom() { return overlay.zoom; }
-void OVI_SetOverlayZoom(float zoom) { overlay.zoom = zoom; }
+
+void OVI_SetOverlayZoom(float zoom) {
+  overlay.zoom = zoom > 0.0f ? zoom : 1.0f;  // also refuses NaN
+  float w = static_cast<float>(screen_info.native_width), h = static_cast<float>(screen_info.native_height);
+  overlay.zoom_offset_x = (w - overlay.zoom * w) * 0.5f;
+  overlay.zoom_offset_y = (h - overlay.zoom * h) * 0.5f;
+}
+
+void OVI_OverlayOffset(float* x, float* y) {
+  *x = overlay.zoom_offset_x;
+  *y = overlay.zoom_offset_y;
+}
+
+void OVI_OverlayTransform(OV_Matrix* out) {
+  OVI_Identity(out);
+  out->m[0] = out->m[5] = overlay.zoom;
+  out->m[3] = overlay.zoom_offset_x;
+  out->m[7] = overlay.zoom_offset_y;
+}
 
 void OVI_RefreshMemoryEstimates() {
   // The font (32) and sound (512) tables add their sizes here as they are built.

@@ -3,6 +3,8 @@
 // overlay and its panels comes with text drawing.
 #pragma once
 
+#include "core/orvel.h"
+
 enum {
   KEY_MEMORY_SYSTEM = 2001,
   KEY_MEMORY_GPU = 2002,
@@ -32,5 +34,11 @@ int OVI_MemorySampleCount();
 MemorySample OVI_MemorySample(int index);  // 0 = oldest
 MemorySample OVI_MemoryPeaks();
 
+// The overlay (console and developer tools) is drawn zoomed about the screen centre: a zoom z
+// places it at z times its size, offset by (W - z W) / 2 and (H - z H) / 2 of the native size.
+// Setting the zoom applies it at once; a zoom that is not a positive number is taken as 1.
 float OVI_OverlayZoom();
 void OVI_SetOverlayZoom(float zoom);
+void OVI_OverlayOffset(float* x, float* y);
+// The world transform the overlay is drawn with: the zoom and its offsets.
+void OVI_OverlayTransform(OV_Matrix* out);

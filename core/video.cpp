@@ -8,6 +8,7 @@
 #include "core/service_table.h"
 #include "core/subsystems.h"
 #include "core/base/threads.h"
+#include "core/frame.h"
 #include "platform/ov_window.h"
 #include "core/renderer_host.h"
 #include "core/resolution.h"
@@ -100,6 +101,7 @@ bool OVI_InitializeRenderer() {
 void OVI_ShutdownRenderer() {
   OV_LogLevel(LOG_SYSTEM, "Orvel RendImp Shutdown.");
   if (!core.renderer) return;
+  OVI_ReleaseFrameBufferTarget();
   OVI_SubsystemsRendererStopping();
   OVI_ReleaseDrawingBuffers();
   core.renderer->Shutdown();

@@ -441,7 +441,10 @@ bool CreateOutBuffers(ByteBuffer** response_header, ByteBuffer** response) {
 // A missing body or a negative length sends no body.
 int BodyLength(const void* body, int body_length) { return body && body_length > 0 ? body_length : 0; }
 
-std::string StandardHeaders(const char* url, const char* content_type, int body_length) {
+
+}  // namespace
+
+std::string OVI_StandardHttpHeaders(const char* url, const char* content_type, int body_length) {
   const ProgramInterface* program = core.program ? core.program : &core.default_program;
   int id_length = static_cast<int>(strnlen(program->id, sizeof program->id));
   int version_length = static_cast<int>(strnlen(program->version, sizeof program->version));
@@ -460,8 +463,6 @@ std::string StandardHeaders(const char* url, const char* content_type, int body_
   headers += "\r\n\r\n";
   return headers;
 }
-
-}  // namespace
 
 int OVI_ParseHttpHead(const char* data, size_t size, HttpHead* head) {
   if (head->scanned > size) {  // not the bytes of the earlier calls: start over
@@ -498,7 +499,7 @@ int OV_CALL OV_WebRequest(int kind, const char* url, const char* content_type, c
     if (!CreateOutBuffers(nullptr, response)) return -4;
     if (!url) url = "";
     body_length = BodyLength(body, body_length);
-    Request request{kind, url, StandardHeaders(url, content_type, body_length), static_cast<const char*>(body),
+    Request request{kind, url, OVI_StandardHttpHeaders(url, content_type, body_length), static_cast<const char*>(body),
                     body_length, nullptr, response, cancel};
     if (Stopped(cancel)) return -4;
     return Perform(request);

@@ -53,6 +53,10 @@ int OV_CALL OV_WebRequestWithHeaders(int kind, const char* url, const char* head
                                      const void* body, int body_length, ByteBuffer** response_header,
                                      ByteBuffer** response, volatile int* cancel);
 
+// The header text OV_WebRequest sends (ending with the empty line): Accept, User-Agent,
+// Content-Length, Accept-Language, Host and Content-Type ("application/octet-stream" when none).
+std::string OVI_StandardHttpHeaders(const char* url, const char* content_type, int body_length);
+
 // Tests: other time-outs for every following request; 0 restores a default.
 void OVI_SetHttpTimeouts(unsigned connect_ms, unsigned receive_ms);
 

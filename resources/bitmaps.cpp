@@ -18,6 +18,7 @@
 #include "render/renderer.h"
 #include "render/targets.h"
 #include "render/bitmap.h"
+#include "resources/bitmap_http.h"
 #include "resources/image_loader.h"
 
 namespace {
@@ -267,15 +268,13 @@ void SetSourceFile(Bitmap* b, const char* file) {
   memcpy(b->source_file, file, length + 1);
 }
 
-// An http:// bitmap: the file API downloads it once into cache:// (or finds it there). The cache
-// file becomes the source file, so that a refresh can delete it and download again.
+// An http:// bitmap: loaded from its cache file (downloaded first when there is none), which
+// becomes the source file so that a refresh can delete it and download again.
 bool LoadHttp(Bitmap* b) {
-  FileHandle* file = OV_OpenFile(b->name, "rb");
-  if (!file) return false;
-  SetSourceFile(b, file->name);
-  OV_CloseFile(file);
-  // Read through the URL, whose extension names the format; the file API serves it from the cache.
-  return OVI_ImageLoader()->Load(b, b->name);
+  std::string cache_file;
+  if (!OVI_FetchHttpBitmap(b->name, &cache_file)) return false;
+  SetSourceFile(b, cache_file.c_str());
+  return OVI_ImageLoader()->Load(b, cache_file.c_str());
 }
 
 void LoadFromSource(Bitmap* b) {

@@ -18,6 +18,7 @@
 #include "render/targets.h"
 #include "render/bitmap.h"
 #include "resources/bitmaps.h"
+#include "resources/image_loader.h"
 #include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
 
@@ -264,23 +265,68 @@ TEST_F(Bitmaps, RefreshingARenderTargetReadsItsTextureBack) {
   EXPECT_EQ(renderer.copied, 2);
 }
 
-// The server behind http:// names: every request is counted and answered with the current body.
+// The server behind http:// names: every request is counted and kept, and answered with the
+// current status, header field and body, announcing `announced` bytes (the body's size when -1).
 struct Served {
   std::string body;
   int requests;
+  int status = 200;
+  std::string field;  // one header field line without its line end, or empty
+  int announced = -1;
+  std::string last_headers;
+  int last_kind = 0;
 } served;
 
-int OV_CALL ServeImage(int, const char*, const char*, const void*, int, ByteBuffer** response, volatile int*) {
+Served Serving(const std::string& body, int status = 200, const std::string& field = "", int announced = -1) {
+  Served next;
+  next.body = body;
+  next.requests = 0;
+  next.status = status;
+  next.field = field;
+  next.announced = announced;
+  return next;
+}
+
+int OV_CALL ServeImage(int kind, const char*, const char* headers, int header_length, const void*, int,
+                       ByteBuffer** response_header, ByteBuffer** response, volatile int*) {
   ++served.requests;
+  served.last_kind = kind;
+  served.last_headers.assign(headers, static_cast<size_t>(header_length));
+  std::string head = "HTTP/1.0 " + std::to_string(served.status) + " X\r\n" +
+                     (served.field.empty() ? "" : served.field + "\r\n") + "\r\n";
+  *response_header = OVI_CreateBuffer(0);
+  OVI_AppendBytes(*response_header, head.c_str(), static_cast<int>(head.size() + 1));
+  (*response_header)->size = static_cast<int>(head.size());
   *response = OVI_CreateBuffer(0);
   OVI_AppendBytes(*response, served.body.data(), static_cast<int>(served.body.size()));
-  (*response)->capacity = static_cast<int>(served.body.size());
-  return 200;
+  (*response)->capacity = served.announced >= 0 ? served.announced : static_cast<int>(served.body.size());
+  return served.status;
+}
+
+// A 2x2 PNG of one colour, written by the image loader.
+std::string Png(unsigned char green) {
+  unsigned char pixels[16];
+  for (int i = 0; i < 4; ++i) {
+    pixels[i * 4] = 10;
+    pixels[i * 4 + 1] = green;
+    pixels[i * 4 + 2] = 30;
+    pixels[i * 4 + 3] = 255;
+  }
+  Bitmap image = {};
+  image.width = image.height = image.image_width = image.image_height = 2;
+  image.pixels = pixels;
+  OVI_ImageLoader()->SaveImage(&image, "res://made.png", 100);
+  FileHandle* file = OV_OpenFile("res://made.png", "rb");
+  if (!file) return "";
+  std::string bytes(static_cast<size_t>(file->size), '\0');
+  OV_ReadFile(&bytes[0], file->size, file);
+  OV_CloseFile(file);
+  return bytes;
 }
 
 TEST_F(Bitmaps, RefreshingAnHttpBitmapDownloadsItAgain) {
-  service_table.OV_WebRequest = ServeImage;
-  served = Served{Tga(2, 2, 10, 20, 30, 255), 0};
+  service_table.OV_WebRequestWithHeaders = ServeImage;
+  served = Serving(Tga(2, 2, 10, 20, 30, 255));
   Bitmap* b = OV_LoadBitmap("http://example.test/pics/a.tga", CACHE_PIXELS);
   ASSERT_NE(b->pixels, nullptr);
   EXPECT_EQ(b->pixels[1], 20);  // green sits in the middle in either channel order
@@ -291,6 +337,73 @@ TEST_F(Bitmaps, RefreshingAnHttpBitmapDownloadsItAgain) {
   EXPECT_EQ(served.requests, 2);
   ASSERT_NE(b->pixels, nullptr);
   EXPECT_EQ(b->pixels[1], 99);
+}
+
+// Downloads: the request, the answers that are not saved, and the Content-Type naming the cache
+// file of a URL without an image extension.
+TEST_F(Bitmaps, HttpBitmapsAreDownloadedIntoTheCache) {
+  service_table.OV_WebRequestWithHeaders = ServeImage;
+  const std::string png = Png(20), tga = Tga(2, 2, 10, 20, 30, 255);
+  struct Case {
+    const char* url;
+    int status;
+    std::string body;
+    int announced;
+    const char* field;
+    const char* saved_as;  // the cache file written, or null
+    bool loads;
+    const char* logged;
+  } cases[] = {
+      {"http://example.test/pics/a.tga", 200, tga, -1, "", "cache://http___example.test_pics_a.tga", true,
+       "Done downloading 34 bytes for 'http://example.test/pics/a.tga'"},
+      {"http://example.test/pics/b", 200, png, -1, "content-type: image/png", "cache://http___example.test_pics_b.png",
+       true, "Done downloading"},
+      {"http://example.test/pics/c", 200, png, -1, "", "cache://http___example.test_pics_c", false,
+       "[POPUP] OVI_LoadBitmapHTTP: No Content-Type defined in header: 'HTTP/1.0 200 X"},
+      {"http://example.test/pics/d", 200, png, -1, "Content-Type: text/html", "cache://http___example.test_pics_d",
+       false, "[POPUP] OVI_LoadBitmapHTTP: Unknown image type. Header: 'HTTP/1.0 200 X"},
+      {"http://example.test/pics/e.png", 404, "", -1, "", nullptr, false,
+       "Download not complete (0% of 0.0KB done, ret 404). Not saving."},
+      {"http://example.test/pics/f.tga", 200, tga, 68, "", nullptr, false,
+       "Download not complete (50% of 0.1KB done, ret 200). Not saving."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    CapturedLog().clear();
+    served = Serving(c.body, c.status, c.field, c.announced);
+    Bitmap* b = OV_LoadBitmap(c.url, CACHE_PIXELS);
+    EXPECT_EQ(served.requests, 1);
+    EXPECT_EQ(served.last_kind, 2);  // GET
+    EXPECT_NE(served.last_headers.find("\r\nContent-Type: application/octet-stream\r\n\r\n"), std::string::npos)
+        << served.last_headers;
+    EXPECT_EQ(Logged(c.logged), 1);
+    EXPECT_EQ(b->pixels != nullptr, c.loads);
+    if (c.saved_as) {
+      EXPECT_EQ(Read(c.saved_as), c.body);
+      EXPECT_STREQ(b->source_file, c.saved_as);
+    } else {
+      EXPECT_EQ(Logged("Done downloading"), 0);
+    }
+  }
+  served = Serving(tga);
+  EXPECT_EQ(OV_LoadBitmap("http://example.test/pics/g*.tga", CACHE_PIXELS)->pixels, nullptr);
+  EXPECT_EQ(Logged("Asterisk character ('*') isn't allowed in http:// url file names such as 'http://example.test/pics/g*.tga'"), 1);
+  EXPECT_EQ(served.requests, 0);
+}
+
+// A URL without an image extension takes the first non-empty cache file of the extensions jpg,
+// png, tga and bms, without a request.
+TEST_F(Bitmaps, HttpBitmapsWithoutExtensionReuseTheirCacheFile) {
+  service_table.OV_WebRequestWithHeaders = ServeImage;
+  served = Serving("", 404);
+  Write("cache://http___example.test_h.jpg", "");
+  Write("cache://http___example.test_h.png", Png(77));
+  Write("cache://http___example.test_h.tga", Tga(2, 2, 10, 20, 30, 255));
+  Bitmap* b = OV_LoadBitmap("http://example.test/h", CACHE_PIXELS);
+  EXPECT_EQ(served.requests, 0);
+  EXPECT_STREQ(b->source_file, "cache://http___example.test_h.png");
+  ASSERT_NE(b->pixels, nullptr);
+  EXPECT_EQ(b->pixels[1], 77);
 }
 
 TEST_F(Bitmaps, WorkerThreadsQueueTheirUploads) {

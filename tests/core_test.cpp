@@ -14,6 +14,7 @@
 #include "core/base/events.h"
 #include "core/frame.h"
 #include "core/lifecycle.h"
+#include "core/overlay.h"
 #include "core/base/log.h"
 #include "core/base/popups.h"
 #include "core/program.h"
@@ -24,6 +25,7 @@
 #include "platform/ov_window.h"
 #include "render/bitmap.h"
 #include "render/colour.h"
+#include "resources/bitmaps.h"
 #include "render/renderer_headless.h"
 #include "render/renderer_host.h"
 #include "tests/support/engine_states.h"
@@ -128,6 +130,38 @@ TEST_F(Core, UnbalancedPushIsReportedAfterRenderAndAtFrameEnd) {
   OVI_Frame();
   EXPECT_TRUE(Logged("Too many Push(World)Transform calls made. Check your code."));
   EXPECT_TRUE(Logged("Transform stack is not empty at frame end: there are 1 more ov->PushTransform calls"));
+}
+
+// A frame-buffer scale other than 1 sends the pass into a render target of the native size,
+// unless the transform is switched off; the target goes back when the renderer stops.
+TEST_F(Core, FrameBufferScaleRendersIntoANativeSizeTarget) {
+  struct Case {
+    float scale;
+    bool disabled, through_target;
+  } cases[] = {{0.5f, false, true}, {1.25f, false, true}, {1.0f, false, false}, {0.5f, true, false}};
+  static Bitmap* seen;
+  record.render = [](float) { seen = service_table.OV_GetRenderTarget(); };
+  screen_info.native_width = 640;
+  screen_info.native_height = 480;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scale) + (c.disabled ? " disabled" : ""));
+    Start();
+    core.framebuffer_scale = c.scale;
+    core.framebuffer_transform_disabled = c.disabled;
+    seen = nullptr;
+    OVI_Frame();
+    Bitmap* target = OV_GetBitmapEx("TRANSFORMED_FRAME_BUFFER", CACHE_FIND_ONLY);
+    EXPECT_EQ(target != nullptr, c.through_target);
+    EXPECT_EQ(seen, target);
+    if (target) {
+      EXPECT_EQ(target->width, 640);
+      EXPECT_EQ(target->height, 480);
+      EXPECT_TRUE(target->flags & BITMAP_FLAG_RENDER_TARGET);
+    }
+    EXPECT_EQ(service_table.OV_GetRenderTarget(), nullptr);  // the screen again after the pass
+    OVI_ShutdownRenderer();
+    EXPECT_EQ(OV_GetBitmapEx("TRANSFORMED_FRAME_BUFFER", CACHE_FIND_ONLY), nullptr);
+  }
 }
 
 TEST_F(Core, StereoRendersTwoPassesButUpdatesOnce) {
@@ -431,6 +465,70 @@ TEST_F(Core, ExtensionCallAnswers) {
   ASSERT_NE(stamp, nullptr);
   EXPECT_EQ(strncmp(stamp, expected, strlen(expected)), 0);
   EXPECT_EQ(strlen(stamp), strlen(expected) + 6);  // ":hh-mm"
+}
+
+// The test answers of social features and the custom dialog: only for a loaded program in
+// developer mode or with the feature TEST_EXTENSIONS.
+TEST_F(Core, TestExtensionsAnswerInDeveloperModeOrWithTheirFeature) {
+  struct Case {
+    bool program, developer_mode;
+    const char* features;
+    const char* function;
+    const char* answer;  // null: no answer
+  } cases[] = {
+      {true, false, "", "Facebook_IsAvailable", nullptr},
+      {true, false, "", "GameCustomDialogSend", nullptr},
+      {true, false, "TEST_EXTENSIONS", "Twitter_IsAvailable", "YES"},
+      {true, false, "TEST_EXTENSIONS", "GameCustomDialogSend", "OK"},
+      {true, true, "", "_SinaWeibo_IsAvailable", "YES"},
+      {true, true, "", "GameCustomDialogSend", "OK"},
+      {false, true, "TEST_EXTENSIONS", "GameCustomDialogSend", nullptr},
+  };
+  StartRunning();  // events reach the program at once
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " " + c.features + (c.developer_mode ? " developer" : ""));
+    calls.clear();
+    core.program = c.program ? &record : nullptr;
+    core.developer_mode = c.developer_mode;
+    strcpy(core.program_features, c.features);
+    const char* answer = service_table.OV_CallExtension(c.function, "hello");
+    if (c.answer) {
+      ASSERT_NE(answer, nullptr);
+      EXPECT_STREQ(answer, c.answer);
+    } else {
+      EXPECT_EQ(answer, nullptr);
+    }
+    // The dialog's sending reaches the program as the extension event "SEND_OK".
+    bool sent = c.answer && strcmp(c.function, "GameCustomDialogSend") == 0;
+    EXPECT_EQ(calls.size(), sent ? 1u : 0u);
+    if (sent && !calls.empty()) EXPECT_EQ(calls[0].compare(0, 9, "event 63 "), 0) << calls[0];
+  }
+  core.program = &record;
+}
+
+TEST_F(Core, SettingTheOverlayZoomAppliesItAboutTheScreenCentre) {
+  struct Case {
+    const char* zoom;
+    const char* answer;
+    float offset_x, offset_y;
+  } cases[] = {
+      {"2", "2", -320.0f, -240.0f}, {"0.5", "0.5", 160.0f, 120.0f}, {"0", "1", 0.0f, 0.0f}, {"x", "1", 0.0f, 0.0f},
+  };
+  screen_info.native_width = 640;
+  screen_info.native_height = 480;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    EXPECT_EQ(service_table.OV_CallExtension("SetOverlayZoom", c.zoom), nullptr);
+    EXPECT_STREQ(service_table.OV_CallExtension("GetOverlayZoom", nullptr), c.answer);
+    float x = -1, y = -1;
+    OVI_OverlayOffset(&x, &y);
+    EXPECT_FLOAT_EQ(x, c.offset_x);
+    EXPECT_FLOAT_EQ(y, c.offset_y);
+    OV_Matrix m;
+    OVI_OverlayTransform(&m);
+    EXPECT_FLOAT_EQ(m.m[0], static_cast<float>(atof(c.answer)));
+    EXPECT_FLOAT_EQ(m.m[3], c.offset_x);
+  }
 }
 
 TEST_F(Core, SetColorVariantFollowsTheRenderersVertexColourOrder) {

@@ -116,7 +116,8 @@ bool OVI_CreateWindow(const char* title, int width, int height, bool windowed) {
   window_class.lpfnWndProc = WindowProcedure;
   window_class.hInstance = instance;
   window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource));
-  window_class.hIconSm = window_class.hIcon;
+  window_class.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kIconResource), IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   window_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the arrow until cursors load
   window_class.lpszClassName = kClassName;
   RegisterClassExA(&window_class);  // fails harmlessly when already registered

@@ -1,6 +1,9 @@
 // The HTTP client against a scripted server on 127.0.0.1 inside the test process.
 #include <gtest/gtest.h>
 
+#include "render/bitmap.h"
+#include "resources/bitmaps.h"
+#include "resources/image_loader.h"
 #include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
 
@@ -542,6 +545,41 @@ TEST_F(HttpFiles, DownloadedOnceIntoTheCacheAndIncompleteDownloadsAreNotKept) {
   EXPECT_EQ(Read("http://127.0.0.1/pics/missing.png"), "(none)");
   EXPECT_EQ(server.Requests().size(), 3u);
   EXPECT_EQ(FilesIn(root + "/cache"), std::vector<std::string>{"http___127.0.0.1_pics_a.png"});
+}
+
+// An http:// bitmap from the test server: the client's GET with the standard headers, and the
+// Content-Type naming the cache file of a URL without an extension.
+TEST_F(HttpFiles, BitmapsWithoutExtensionTakeTheirTypeFromTheResponse) {
+  unsigned char pixels[16] = {10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255};
+  Bitmap image = {};
+  image.width = image.height = image.image_width = image.image_height = 2;
+  image.pixels = pixels;
+  ASSERT_TRUE(OVI_ImageLoader()->SaveImage(&image, "res://made.png", 100));
+  const std::string png = Read("res://made.png");
+  TestServer server(
+      [png](TestServer& self, RawSocket client, int) {
+        if (self.Requests().back().compare(0, 20, "GET /pics/photo HTTP") == 0)
+          TestServer::Send(client, "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                       std::to_string(png.size()) + "\r\n\r\n" + png);
+        else
+          TestServer::Send(client, "HTTP/1.0 404 Not Found\r\n\r\n");
+      },
+      80);
+  if (!server.listening()) GTEST_SKIP() << "127.0.0.1:80 cannot be listened on";
+
+  Bitmap* b = OV_LoadBitmap("http://127.0.0.1/pics/photo", CACHE_PIXELS);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->pixels, nullptr);
+  EXPECT_EQ(b->pixels[1], 20);
+  EXPECT_STREQ(b->source_file, "cache://http___127.0.0.1_pics_photo.png");
+  EXPECT_EQ(Read("cache://http___127.0.0.1_pics_photo.png"), png);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const std::string request = server.Requests()[0];
+  const std::string end = "Host: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n\r\n";
+  EXPECT_EQ(request.compare(0, 37, "GET /pics/photo HTTP/1.0\r\nAccept: */*"), 0) << request;
+  EXPECT_TRUE(request.size() > end.size() && request.compare(request.size() - end.size(), end.size(), end) == 0)
+      << request;
+  OVI_ResetBitmaps();
 }
 
 }  // namespace

@@ -58,6 +58,24 @@ inline void UseReadyRenderer(RendererImplementation* renderer) {
   core.renderer_ready = true;
 }
 
+// A display wider than tall, as the program sees it when its reference size is wide too: no
+// orientation turn in the frame's base transform.
+inline void UseLandscapeDisplay() { screen_info.native_orientation = 4; }
+
+// The frame-buffer transform at the given scale (1 is none), switched on.
+inline void UseFrameBufferScale(float scale) {
+  core.framebuffer_scale = scale;
+  core.framebuffer_transform_disabled = false;
+}
+
+// Autoscaling of the program's reference size to the screen, keeping its aspect when asked: the
+// feature words as prog.xml names them, and the set-up core initialisation does.
+inline void UseAutoscaling(bool retain_aspect) {
+  strcpy(core.program_features, retain_aspect ? "AUTOSCALE,AUTOSCALE_RETAIN_ASPECT_RATIO" : "AUTOSCALE");
+  core.autoscale = true;
+  OVI_SetupAutoscaling();
+}
+
 // The size a display mode change leaves: the current video size and the native screen size.
 inline void AdoptDisplaySize(int width, int height) {
   screen_info.native_width = core.current.width = width;
