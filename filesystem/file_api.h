@@ -4,6 +4,7 @@
 
 #include "core/orvel.h"
 
+#include <string>
 #include <vector>
 
 class DataManager;
@@ -17,6 +18,10 @@ class ovFileOpenerPak;
 // Fills the file system's slots of the service table: directories, search paths, files and file
 // lists (slots 31-49).
 void OVFS_FillSlots(EngineServices* table);
+
+// The cache file an http:// URL is downloaded into: "cache://" and the URL with every byte other
+// than a letter, a digit, '.', '-' or '_' turned into '_'.
+std::string OVFS_HttpCacheName(const char* url);
 
 // Creates and starts the openers (pak, plain file, HTTP); false when one does not start.
 bool OVFS_Start();

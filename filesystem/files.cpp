@@ -351,16 +351,21 @@ ovFile* ovFileOpenerPosix::Open(const char* name, const char* mode) {
   return ovFilePosix::Open(name, native, mode);
 }
 
+std::string OVFS_HttpCacheName(const char* url) {
+  std::string name = "cache://";
+  for (const char* c = url; *c; ++c) {
+    bool keep = isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' || *c == '_';
+    name += keep ? *c : '_';
+  }
+  return name;
+}
+
 // http:// files: downloaded once into cache:// and served from there.
 ovFile* ovFileOpenerHTTP::Open(const char* name, const char* mode) {
   if (strcmp(mode, "rb") != 0 || !core.core_ready || strncmp(name, "http://", 7) != 0) return nullptr;
   OV_Log("HTTP trying open '%s'..", name);
   OV_CreateDirectory("cache://");
-  std::string cache_name = "cache://";
-  for (const char* c = name; *c; ++c) {
-    bool keep = isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' || *c == '_';
-    cache_name += keep ? *c : '_';
-  }
+  std::string cache_name = OVFS_HttpCacheName(name);
   if (cache_name.size() > 259) return nullptr;
   char native[OVFS_PATH_SIZE];
   if (!OVFS_ResolveOrReport("HTTP open", cache_name.c_str(), native, sizeof native)) return nullptr;

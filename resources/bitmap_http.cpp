@@ -21,18 +21,6 @@ bool HasImageExtension(const char* url) {
   return false;
 }
 
-// The name the HTTP file opener gives the URL's download: every byte other than a letter, a
-// digit, '.', '-' or '_' becomes '_'.
-std::string CacheName(const char* url) {
-  std::string name = "cache://";
-  for (const char* c = url; *c; ++c) {
-    bool keep = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '.' ||
-                *c == '-' || *c == '_';
-    name += keep ? *c : '_';
-  }
-  return name;
-}
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameLetters(const char* a, const char* b, size_t length) {
@@ -97,7 +85,7 @@ bool WriteWhole(const std::string& name, const ByteBuffer* data) {
 
 bool OVI_FetchHttpBitmap(const char* url, std::string* cache_file) {
   OV_CreateDirectory("cache://");
-  std::string cache_name = CacheName(url);
+  std::string cache_name = OVFS_HttpCacheName(url);
   bool has_extension = HasImageExtension(url);
   if (has_extension) {
     if (NonEmptyFile(cache_name)) {
