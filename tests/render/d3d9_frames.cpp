@@ -30,14 +30,12 @@
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
 #include "shadertool/shader.h"
+#include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
 
 namespace {
 
-struct Expected {
-  std::string name;
-  int x, y, r, g, b, tolerance;
-};
+using Expected = ExpectedPixel;
 
 const EngineServices& ov = service_table;
 ProgramInterface record;
@@ -84,8 +82,6 @@ void MakeShader() {
 
 const float kBackground[3] = {0.2f, 0.4f, 0.6f};
 const int kBackgroundBytes[3] = {51, 102, 153};
-
-bool Exists(const char* name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
 
 void Colour(float r, float g, float b, float a) {
   ov.OV_SetColor(&r, &g, &b);
@@ -240,32 +236,8 @@ bool Stage(int number, int width, int height) {
     return false;
   }
   for (int i = 0; i < 5; ++i) Frame();
-  POINT origin = {0, 0};
-  ClientToScreen(window, &origin);
   Expectations();
-  std::string text = std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(width) + " " +
-                     std::to_string(height) + "\n";
-  for (const Expected& e : expected) {
-    std::string name = e.name;
-    for (char& c : name)
-      if (c == ' ') c = '_';
-    char line[128];
-    snprintf(line, sizeof line, "%s %d %d %d %d %d %d\n", name.c_str(), e.x, e.y, e.r, e.g, e.b, e.tolerance);
-    text += line;
-  }
-  char ready[32], checked[32];
-  snprintf(ready, sizeof ready, "ready-%d", number);
-  snprintf(checked, sizeof checked, "checked-%d", number);
-  FILE* out = fopen("ready.tmp", "wb");
-  fwrite(text.data(), 1, text.size(), out);
-  fclose(out);
-  MoveFileA("ready.tmp", ready);
-  DWORD start = GetTickCount();
-  while (!Exists(checked) && GetTickCount() - start < 90000) {
-    Frame();
-    Sleep(30);
-  }
-  return Exists(checked);
+  return HandOverStage(number, window, width, height, expected, Frame);
 }
 
 void MakeBitmaps() {

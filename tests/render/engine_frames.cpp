@@ -17,18 +17,15 @@
 #include "core/video.h"
 #include "platform/ov_window.h"
 #include "render/d3d9/renderer_d3d9.h"
+#include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
 
 namespace {
 
-struct Expected {
-  std::string name;
-  int x, y, r, g, b;
-};
 
 const EngineServices& ov = service_table;
 ProgramInterface record;
-std::vector<Expected> expected;
+std::vector<ExpectedPixel> expected;
 
 const int kBlue[3] = {51, 102, 153};
 
@@ -42,12 +39,10 @@ void OV_CALL Render(float) {
   ov.OV_DrawRectangle(&x, &y, &w, &h);
 }
 
-void Expect(const char* name, int x, int y, int r, int g, int b) { expected.push_back(Expected{name, x, y, r, g, b}); }
+void Expect(const char* name, int x, int y, int r, int g, int b) { expected.push_back(ExpectedPixel{name, x, y, r, g, b, 3}); }
 void ExpectBlue(const char* name, int x, int y) { Expect(name, x, y, kBlue[0], kBlue[1], kBlue[2]); }
 void ExpectRed(const char* name, int x, int y) { Expect(name, x, y, 255, 0, 0); }
 void ExpectBlack(const char* name, int x, int y) { Expect(name, x, y, 0, 0, 0); }
-
-bool Exists(const char* name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
 
 void Frame() {
   OVI_PumpMessages();
@@ -58,31 +53,11 @@ void Frame() {
 bool Stage(int number) {
   HWND window = static_cast<HWND>(OVI_WindowHandle());
   for (int i = 0; i < 5; ++i) Frame();
-  POINT origin = {0, 0};
-  ClientToScreen(window, &origin);
   RECT client;
   GetClientRect(window, &client);
-  std::string text = std::to_string(origin.x) + " " + std::to_string(origin.y) + " " + std::to_string(client.right) +
-                     " " + std::to_string(client.bottom) + "\n";
-  for (const Expected& e : expected) {
-    char line[128];
-    snprintf(line, sizeof line, "%s %d %d %d %d %d 3\n", e.name.c_str(), e.x, e.y, e.r, e.g, e.b);
-    text += line;
-  }
+  bool handed_over = HandOverStage(number, window, client.right, client.bottom, expected, Frame);
   expected.clear();
-  char ready[32], checked[32];
-  snprintf(ready, sizeof ready, "ready-%d", number);
-  snprintf(checked, sizeof checked, "checked-%d", number);
-  FILE* out = fopen("ready.tmp", "wb");
-  fwrite(text.data(), 1, text.size(), out);
-  fclose(out);
-  MoveFileA("ready.tmp", ready);
-  DWORD start = GetTickCount();
-  while (!Exists(checked) && GetTickCount() - start < 90000) {
-    Frame();
-    Sleep(30);
-  }
-  return Exists(checked);
+  return handed_over;
 }
 
 int IconWidth(HICON icon) {
