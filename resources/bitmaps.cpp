@@ -659,19 +659,19 @@ namespace {
 
 bool Live(const Bitmap* b) { return b->name && !Placeholder(b->name) && (!Counted() || b->reference_count > 0); }
 
+}  // namespace
+
 // Event 15: the render target's contents are gone and the program must draw them again.
-void AnnounceRenderTarget(Bitmap* b) {
+void OVI_AnnounceRenderTarget(Bitmap* b) {
   ProgramEvent event = {};
   event.type = OV_EVENT_REDRAW_RENDER_TARGET;
   event.word[0] = static_cast<int>(reinterpret_cast<intptr_t>(b));
   OVI_DispatchEvent(&event);
 }
 
-}  // namespace
-
 void OVI_AnnounceRenderTargets() {
   for (int i = 0; i < slots_used; ++i)
-    if (Live(&table[i]) && (table[i].flags & BITMAP_FLAG_RENDER_TARGET)) AnnounceRenderTarget(&table[i]);
+    if (Live(&table[i]) && (table[i].flags & BITMAP_FLAG_RENDER_TARGET)) OVI_AnnounceRenderTarget(&table[i]);
 }
 
 void OVI_RestoreBitmaps() {
@@ -687,7 +687,7 @@ void OVI_RestoreBitmaps() {
       OV_Log("Bitmap '%s' already queued for upload.", b->name);
     } else if (b->flags & BITMAP_FLAG_RENDER_TARGET) {
       CallRendererToCreate(b);
-      AnnounceRenderTarget(b);
+      OVI_AnnounceRenderTarget(b);
     } else {
       int mode = b->cache_mode;
       b->cache_mode = 255;

@@ -37,6 +37,8 @@ void OVI_DropBitmapTextures();
 void OVI_RestoreBitmaps();
 // Sends event 15 for every live render target (the dispatch of event 12, after a new screen size).
 void OVI_AnnounceRenderTargets();
+// Event 15 for one render target: its contents are gone and the program draws it again.
+void OVI_AnnounceRenderTarget(Bitmap* bitmap);
 // "Cache"/"ReloadBitmaps": every counted bitmap loaded again.
 void OVI_ReloadBitmaps();
 // The sums the memory estimates and the resource listing show.
