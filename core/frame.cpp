@@ -268,7 +268,7 @@ void OVI_Frame() {
     float seconds = ms * 0.001f;
 
     if (core.renderer && core.renderer_ready) {
-      OVI_SubsystemsFrameBegin(seconds);
+      OVI_CallSubsystems(&Subsystem::frame_begin, seconds);
       if (core.orientation_current != core.orientation_target) {
         core.orientation_blend += seconds;
         if (core.orientation_blend >= core.orientation_blend_time) {
@@ -278,11 +278,11 @@ void OVI_Frame() {
       }
       int passes = core.render_stereo ? 2 : 1;
       for (int pass = 0; pass < passes && core.renderer_ready; ++pass) RenderPass(pass, passes, ms, seconds);
-      if (core.running && core.renderer_ready) OVI_SubsystemsAfterPasses();
+      if (core.running && core.renderer_ready) OVI_CallSubsystems(&Subsystem::after_passes);
       OVI_EndFrameDrawing();
       core.in_frame = false;
       if (core.renderer_ready) core.renderer->Present();
-      OVI_SubsystemsAfterPresent();
+      OVI_CallSubsystems(&Subsystem::after_present);
     }
   }
   // Given up once between the two halves, so that a thread waiting in OV_LockMainLoop gets in.

@@ -109,7 +109,7 @@ void OVI_SetActive(bool active) {
   event.word[0] = active ? 0 : 1;
   OVI_PostOwnedEvent(&event, nullptr, 0);
   if (core.renderer) core.renderer->SetActive(active);
-  OVI_SubsystemsSetActive(active);
+  OVI_CallSubsystems(&Subsystem::set_active, active);
 }
 
 bool OVI_LoopIdles() { return !core.active || !core.renderer_ready; }

@@ -163,8 +163,6 @@ bool CreateImageLoader() {
   return true;
 }
 
-void ProcessResourceQueue() { OVI_ProcessResourceQueue(); }
-
 // ---- Input.
 bool StartInput() {
   OVI_CreateInputImplementations();
@@ -202,7 +200,7 @@ const Subsystem subsystems[] = {
     {.name = "bitmaps",
      .fill_slots = OVI_FillBitmapSlots,
      .pre_initialize = CreateImageLoader,
-     .after_passes = ProcessResourceQueue,
+     .after_passes = OVI_ProcessResourceQueue,
      .renderer_stopping = OVI_DropBitmapTextures,
      .renderer_started = OVI_RestoreBitmaps},
     {.name = "input",
@@ -235,10 +233,12 @@ const Subsystem* OVI_Subsystems(int* count) {
   return subsystems;
 }
 
-void OVI_FillSubsystemSlots(EngineServices* table) {
-  for (const Subsystem& s : subsystems)
-    if (s.fill_slots) s.fill_slots(table);
+const char* const* OVI_ShutdownOrder(int* count) {
+  *count = static_cast<int>(sizeof shutdown_order / sizeof shutdown_order[0]);
+  return shutdown_order;
 }
+
+void OVI_FillSubsystemSlots(EngineServices* table) { OVI_CallSubsystems(&Subsystem::fill_slots, table); }
 
 bool OVI_PreInitializeSubsystems() {
   for (const Subsystem& s : subsystems)
@@ -257,34 +257,4 @@ void OVI_ShutdownSubsystems() {
     const Subsystem* s = Find(name);
     if (s && s->shutdown) s->shutdown();
   }
-}
-
-void OVI_SubsystemsFrameBegin(float seconds) {
-  for (const Subsystem& s : subsystems)
-    if (s.frame_begin) s.frame_begin(seconds);
-}
-
-void OVI_SubsystemsAfterPasses() {
-  for (const Subsystem& s : subsystems)
-    if (s.after_passes) s.after_passes();
-}
-
-void OVI_SubsystemsAfterPresent() {
-  for (const Subsystem& s : subsystems)
-    if (s.after_present) s.after_present();
-}
-
-void OVI_SubsystemsSetActive(bool active) {
-  for (const Subsystem& s : subsystems)
-    if (s.set_active) s.set_active(active);
-}
-
-void OVI_SubsystemsRendererStopping() {
-  for (const Subsystem& s : subsystems)
-    if (s.renderer_stopping) s.renderer_stopping();
-}
-
-void OVI_SubsystemsRendererStarted() {
-  for (const Subsystem& s : subsystems)
-    if (s.renderer_started) s.renderer_started();
 }

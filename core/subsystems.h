@@ -30,15 +30,21 @@ struct Subsystem {
 
 // The records in start-up order.
 const Subsystem* OVI_Subsystems(int* count);
+// The names of the rows with a shutdown step, in the order the process ends in.
+const char* const* OVI_ShutdownOrder(int* count);
 
-// The walks.
+// Calls one hook of every row that has it, in list order (the frame, focus, the renderer's life):
+// OVI_CallSubsystems(&Subsystem::frame_begin, seconds).
+template <typename... Arguments>
+void OVI_CallSubsystems(void (*Subsystem::*hook)(Arguments...), Arguments... arguments) {
+  int count;
+  const Subsystem* rows = OVI_Subsystems(&count);
+  for (int i = 0; i < count; ++i)
+    if (rows[i].*hook) (rows[i].*hook)(arguments...);
+}
+
+// The start-up and shutdown walks.
 void OVI_FillSubsystemSlots(EngineServices* table);
 bool OVI_PreInitializeSubsystems();
 bool OVI_InitializeSubsystems();
 void OVI_ShutdownSubsystems();
-void OVI_SubsystemsFrameBegin(float seconds);
-void OVI_SubsystemsAfterPasses();
-void OVI_SubsystemsAfterPresent();
-void OVI_SubsystemsSetActive(bool active);
-void OVI_SubsystemsRendererStopping();
-void OVI_SubsystemsRendererStarted();

@@ -93,7 +93,7 @@ bool OVI_InitializeRenderer() {
     OV_SetProjectionParameters(0.1f, OVI_PlaneDistance(), 1.0f);
     OV_Set2DDepth(OVI_PlaneDistance());
     // Bitmaps and render targets get their textures back.
-    OVI_SubsystemsRendererStarted();
+    OVI_CallSubsystems(&Subsystem::renderer_started);
     return true;
   }
 }
@@ -102,12 +102,11 @@ void OVI_ShutdownRenderer() {
   OV_LogLevel(LOG_SYSTEM, "Orvel RendImp Shutdown.");
   if (!core.renderer) return;
   OVI_ReleaseFrameBufferTarget();
-  OVI_SubsystemsRendererStopping();
+  OVI_CallSubsystems(&Subsystem::renderer_stopping);
   OVI_ReleaseDrawingBuffers();
   core.renderer->Shutdown();
   core.renderer_ready = false;
 }
-
 
 void OVI_UpdateAutoscaling() {
   if (!core.autoscale || !core.program) return;

@@ -157,9 +157,10 @@ void OVFS_AddManifest(const char* path) {
   if (!file) return;
   OV_CloseFile(file);
   DataManager* loaded = OVD_GetDataBase(&service_table, path);
-  if (IsKnownManifest(path)) return;  // another thread added it while this one loaded
   {
-    MutexGuard lock(MUTEX_GET_PATH);
+    MutexGuard lock(MUTEX_GET_PATH);  // not held while logging: the log file opens through the pak opener
+    for (DataManager* manifest : manifests)
+      if (manifest == loaded) return;  // another thread added it while this one loaded
     manifests.push_back(loaded);
   }
   OV_Log("Added manifest '%s'.", path);

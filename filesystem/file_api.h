@@ -22,6 +22,9 @@ void OVFS_FillSlots(EngineServices* table);
 // The cache file an http:// URL is downloaded into: "cache://" and the URL with every byte other
 // than a letter, a digit, '.', '-' or '_' turned into '_'.
 std::string OVFS_HttpCacheName(const char* url);
+// Writes a download whole into its cache file (through a temporary file of its own that is renamed
+// when complete); false when it could not be written.
+bool OVFS_SaveDownload(const char* cache_name, const void* data, int size);
 
 // Creates and starts the openers (pak, plain file, HTTP); false when one does not start.
 bool OVFS_Start();

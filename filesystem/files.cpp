@@ -289,16 +289,12 @@ const char* PakLocationInPlace(const char* name, char (&archive)[600], size_t* a
 }  // namespace
 
 bool OVFS_PakLocation(const char* name, std::string* archive, std::string* entry) {
-  if (!name || strncmp(name, "http://", 7) == 0 || strncmp(name, "user://", 7) == 0) return false;
-  const char* separator = strstr(name, "://");
-  if (!separator) return false;
-  const char* folder = separator + 3;
-  const char* slash = strchr(folder, '/');
-  if (!slash) return false;
-  std::string path = std::string(name, static_cast<size_t>(slash - name)) + ".pak";
-  if (path.size() - static_cast<size_t>(folder - name) >= 512) return false;
-  *archive = path;
-  *entry = slash + 1;
+  char path[600];
+  size_t length = 0;
+  const char* inside = PakLocationInPlace(name, path, &length);
+  if (!inside) return false;
+  archive->assign(path, length);
+  *entry = inside;
   return true;
 }
 
@@ -360,6 +356,28 @@ std::string OVFS_HttpCacheName(const char* url) {
   return name;
 }
 
+bool OVFS_SaveDownload(const char* cache_name, const void* data, int size) {
+  char native[OVFS_PATH_SIZE];
+  if (!OVFS_ResolveOrReport("SaveDownload", cache_name, native, sizeof native)) return false;
+  // Written under a temporary name and renamed when whole, so an interrupted write never leaves a
+  // cache file that a later run would take as complete. The name is this download's own (thread
+  // and a process-wide count), so two downloads of one URL never write into one file.
+  static std::atomic<unsigned> downloads{0};
+  char suffix[40];
+  snprintf(suffix, sizeof suffix, ".%u-%u.part", OVOS_CurrentThreadId(), ++downloads);
+  std::string partial_name = std::string(cache_name) + suffix;
+  char partial[OVFS_PATH_SIZE];
+  ovFilePosix* out = OVFS_ResolveOrReport("SaveDownload", partial_name.c_str(), partial, sizeof partial)
+                         ? ovFilePosix::Open(partial_name.c_str(), partial, "wb")
+                         : nullptr;
+  if (!out) return false;
+  bool saved = size <= 0 || out->Write(data, size) == size;
+  out->Close();
+  saved = saved && OVOS_RenameFile(partial, native);
+  if (!saved) OVOS_DeleteFile(partial);
+  return saved;
+}
+
 // http:// files: downloaded once into cache:// and served from there.
 ovFile* ovFileOpenerHTTP::Open(const char* name, const char* mode) {
   if (strcmp(mode, "rb") != 0 || !core.core_ready || strncmp(name, "http://", 7) != 0) return nullptr;
@@ -391,24 +409,7 @@ ovFile* ovFileOpenerHTTP::Open(const char* name, const char* mode) {
     return nullptr;
   }
   OV_Log("Done downloading %d bytes for '%s'. Writing file to local cache.", received, name);
-  // Written under a temporary name and renamed when whole, so an interrupted write never leaves a
-  // cache file that a later run would take as complete. The name is this download's own (thread
-  // and a process-wide count), so two opens of one URL never write into one file.
-  static std::atomic<unsigned> downloads{0};
-  char suffix[40];
-  snprintf(suffix, sizeof suffix, ".%u-%u.part", OVOS_CurrentThreadId(), ++downloads);
-  std::string partial_name = cache_name + suffix;
-  char partial[OVFS_PATH_SIZE];
-  ovFilePosix* out = OVFS_ResolveOrReport("HTTP open", partial_name.c_str(), partial, sizeof partial)
-                         ? ovFilePosix::Open(partial_name.c_str(), partial, "wb")
-                         : nullptr;
-  bool saved = false;
-  if (out) {
-    saved = out->Write(response ? response->data : nullptr, received) == received || received == 0;
-    out->Close();
-    saved = saved && OVOS_RenameFile(partial, native);
-    if (!saved) OVOS_DeleteFile(partial);
-  }
+  bool saved = OVFS_SaveDownload(cache_name.c_str(), response ? response->data : nullptr, received);
   if (response) OV_FreeBuffer(response);
   ovFilePosix* file = saved ? ovFilePosix::Open(cache_name.c_str(), native, "rb") : nullptr;
   if (!file) OV_Log("Unable to open saved cachefile '%s'.\n", cache_name.c_str());

@@ -444,6 +444,10 @@ int BodyLength(const void* body, int body_length) { return body && body_length >
 
 }  // namespace
 
+bool OVI_HttpHeaderField(const std::string& header, const char* name, std::string* value) {
+  return FindField(header, name, value);
+}
+
 std::string OVI_StandardHttpHeaders(const char* url, const char* content_type, int body_length) {
   const ProgramInterface* program = core.program ? core.program : &core.default_program;
   int id_length = static_cast<int>(strnlen(program->id, sizeof program->id));

@@ -57,6 +57,10 @@ int OV_CALL OV_WebRequestWithHeaders(int kind, const char* url, const char* head
 // Content-Length, Accept-Language, Host and Content-Type ("application/octet-stream" when none).
 std::string OVI_StandardHttpHeaders(const char* url, const char* content_type, int body_length);
 
+// The value of a header field (name matched at a line start, in any case), without the blanks
+// after the colon and without the line end; false when the header has no such field.
+bool OVI_HttpHeaderField(const std::string& header, const char* name, std::string* value);
+
 // Tests: other time-outs for every following request; 0 restores a default.
 void OVI_SetHttpTimeouts(unsigned connect_ms, unsigned receive_ms);
 

@@ -1,5 +1,6 @@
 #include "resources/bitmap_http.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include "core/base/byte_buffer.h"
@@ -21,16 +22,6 @@ bool HasImageExtension(const char* url) {
   return false;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameLetters(const char* a, const char* b, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-    if (!a[i]) return true;
-  }
-  return true;
-}
-
 bool NonEmptyFile(const std::string& name) {
   FileHandle* file = OV_OpenFile(name.c_str(), "rb");
   if (!file) return false;
@@ -39,46 +30,20 @@ bool NonEmptyFile(const std::string& name) {
   return non_empty;
 }
 
-// The value of a header field (name compared without case), without surrounding blanks.
-bool HeaderField(const char* header, const char* name, std::string* value) {
-  size_t length = strlen(name);
-  for (const char* line = header; line && *line;) {
-    if (SameLetters(line, name, length) && line[length] == ':') {
-      const char* start = line + length + 1;
-      while (*start == ' ' || *start == '\t') ++start;
-      const char* end = start;
-      while (*end && *end != '\r' && *end != '\n') ++end;
-      while (end > start && (end[-1] == ' ' || end[-1] == '\t')) --end;
-      value->assign(start, end);
-      return true;
-    }
-    line = strchr(line, '\n');
-    if (line) ++line;
-  }
-  return false;
-}
-
 // The extension the response's Content-Type gives a URL that has none; empty when it gives none.
 std::string ExtensionFromContentType(const char* header) {
   std::string type;
-  if (!HeaderField(header, "Content-Type", &type)) {
+  if (!OVI_HttpHeaderField(header, "Content-Type", &type)) {
     OV_Report(LOG_WARNING, "OVI_LoadBitmapHTTP: No Content-Type defined in header: '%s'", header);
     return "";
   }
   type = type.substr(0, type.find(';'));  // parameters such as a charset do not change the type
   while (!type.empty() && type.back() == ' ') type.pop_back();
-  if (SameLetters(type.c_str(), "image/jpeg", 11)) return ".jpg";
-  if (SameLetters(type.c_str(), "image/png", 10)) return ".png";
+  for (char& c : type) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  if (type == "image/jpeg") return ".jpg";
+  if (type == "image/png") return ".png";
   OV_Report(LOG_WARNING, "OVI_LoadBitmapHTTP: Unknown image type. Header: '%s'", header);
   return "";
-}
-
-bool WriteWhole(const std::string& name, const ByteBuffer* data) {
-  FileHandle* file = OV_OpenFile(name.c_str(), "wb");
-  if (!file) return false;
-  int written = data->size > 0 ? OV_WriteFile(data->data, data->size, file) : 0;
-  OV_CloseFile(file);
-  return written == data->size;
 }
 
 }  // namespace
@@ -121,7 +86,7 @@ bool OVI_FetchHttpBitmap(const char* url, std::string* cache_file) {
       name += ExtensionFromContentType(text.c_str());
     }
     OV_Log("Done downloading %d bytes for '%s'\n", received, url);
-    saved = WriteWhole(name, response);
+    saved = OVFS_SaveDownload(name.c_str(), response->data, received);
     if (saved) *cache_file = name;
     else OV_LogLevel(LOG_WARNING, "Unable to write the cache file '%s'.", name.c_str());
   }

@@ -19,6 +19,7 @@
 #include "core/base/popups.h"
 #include "core/program.h"
 #include "core/service_table.h"
+#include "core/subsystems.h"
 #include "core/base/threads.h"
 #include "core/video.h"
 #include "platform/os/ov_os.h"
@@ -569,6 +570,24 @@ TEST_F(Core, StateResetForgetsKeysAnalogValuesAndPlaceholderReports) {
   int mentions = 0;
   for (const std::string& line : log_lines) mentions += line.find("OV_GetSound is not available yet") != std::string::npos;
   EXPECT_EQ(mentions, 2);
+}
+
+// Shutdown follows its own list of names: each names a row with a shutdown step, and every row
+// with one is named exactly once, so a step can be neither skipped nor run twice.
+TEST(Subsystems, ShutdownListNamesEveryShutdownStepOnce) {
+  int rows, names;
+  const Subsystem* subsystems = OVI_Subsystems(&rows);
+  const char* const* order = OVI_ShutdownOrder(&names);
+  for (int i = 0; i < rows; ++i) {
+    int mentions = 0;
+    for (int n = 0; n < names; ++n) mentions += strcmp(order[n], subsystems[i].name) == 0;
+    EXPECT_EQ(mentions, subsystems[i].shutdown ? 1 : 0) << subsystems[i].name;
+  }
+  for (int n = 0; n < names; ++n) {
+    bool found = false;
+    for (int i = 0; i < rows; ++i) found = found || strcmp(order[n], subsystems[i].name) == 0;
+    EXPECT_TRUE(found) << order[n];
+  }
 }
 
 TEST_F(Core, MutexesWithTheSameNameAreShared) {

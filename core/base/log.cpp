@@ -61,16 +61,13 @@ std::string FileLine(int line_number, const OV_Date& date, const char* thread, c
 // lost and no handle is shared between threads. Callers hold "OV_CONSOLE" so lines never mix.
 void AppendToFile(const std::string& line) {
   writing_log_file = true;
-  FileHandle* file = service_table.OV_OpenFile(state.file_name, "ab");
-  if (!file) {
-    writing_log_file = false;
-    return;
+  if (FileHandle* file = service_table.OV_OpenFile(state.file_name, "ab")) {
+    std::string text = line;
+    if (text.empty() || text.back() != '\n') text += '\n';
+    service_table.OV_WriteFile(text.data(), static_cast<int>(text.size()), file);
+    service_table.OV_FlushFile(file);
+    service_table.OV_CloseFile(file);
   }
-  std::string text = line;
-  if (text.empty() || text.back() != '\n') text += '\n';
-  service_table.OV_WriteFile(text.data(), static_cast<int>(text.size()), file);
-  service_table.OV_FlushFile(file);
-  service_table.OV_CloseFile(file);
   writing_log_file = false;
 }
 

@@ -120,7 +120,6 @@ RendImpD3D9* OVI_Direct3D9Renderer() {
   return renderer;
 }
 
-
 RendImpD3D9::RendImpD3D9() = default;
 
 RendImpD3D9::~RendImpD3D9() {
@@ -414,7 +413,6 @@ void RendImpD3D9::FreeBitmapTexture(Bitmap* bitmap) {
     Report(services_, kError, "'%s' D3D Texture/Surface reference count is %d, not zero!", bitmap->name ? bitmap->name : "NULL",
               static_cast<int>(left));
   bitmap->hardware.texture = nullptr;
-  render_targets_.erase(bitmap);
 }
 
 bool RendImpD3D9::CopyRenderTargetToBitmapPixels(Bitmap* bitmap) {
@@ -662,9 +660,9 @@ bool RendImpD3D9::Reset(bool announce_render_targets) {
   // After a display-mode change the screen-size event's dispatch announces them instead, outside
   // the bitmap and sound locks that the change runs under.
   for (Bitmap* bitmap : targets) {
-    if (!bitmap->name || !announce_render_targets) continue;
+    if (!bitmap->name) continue;
     Log(services_, "Regenerating '%s'..", bitmap->name);
-    host_->render_target_recreated(bitmap);
+    if (announce_render_targets) host_->render_target_recreated(bitmap);
   }
   Log(services_, "All bitmaps regenerated.");
   host_->reset_drawing_state();
