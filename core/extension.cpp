@@ -12,6 +12,7 @@
 #include "core/overlay.h"
 #include "core/base/platforms.h"
 #include "core/service_table.h"
+#include "core/base/text.h"
 #include "core/base/threads.h"
 #include "filesystem/paths.h"
 #include "input/input.h"
@@ -95,20 +96,12 @@ const char* PlatformInfoAnswer(const char* parameter) {
   return nullptr;
 }
 
-char* Copy(const char* text) {
-  if (!text) text = "";
-  size_t length = strlen(text) + 1;
-  char* copy = static_cast<char*>(malloc(length));
-  if (copy) memcpy(copy, text, length);
-  return copy;
-}
-
 // The custom dialog of test runs: nothing is shown; the program hears at once, through the
 // extension event "SEND_OK" carrying the text, that the dialog sent it.
 const char* CustomDialogSend(const char* text) {
   OV_Log("GameCustomDialogSend: '%s'", text ? text : "");
-  char* kind = Copy("SEND_OK");
-  char* sent = Copy(text);
+  char* kind = OVI_DuplicateText("SEND_OK");
+  char* sent = OVI_DuplicateText(text);
   if (!kind || !sent) {
     free(kind);
     free(sent);

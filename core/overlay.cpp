@@ -61,11 +61,6 @@ void OVI_SetOverlayZoom(float zoom) {
   overlay.zoom_offset_y = (h - overlay.zoom * h) * 0.5f;
 }
 
-void OVI_OverlayOffset(float* x, float* y) {
-  *x = overlay.zoom_offset_x;
-  *y = overlay.zoom_offset_y;
-}
-
 void OVI_OverlayTransform(OV_Matrix* out) {
   OVI_Identity(out);
   out->m[0] = out->m[5] = overlay.zoom;

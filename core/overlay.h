@@ -39,6 +39,5 @@ MemorySample OVI_MemoryPeaks();
 // Setting the zoom applies it at once; a zoom that is not a positive number is taken as 1.
 float OVI_OverlayZoom();
 void OVI_SetOverlayZoom(float zoom);
-void OVI_OverlayOffset(float* x, float* y);
 // The world transform the overlay is drawn with: the zoom and its offsets.
 void OVI_OverlayTransform(OV_Matrix* out);

@@ -10,6 +10,7 @@
 #include "core/base/core_state.h"
 #include "core/base/events.h"
 #include "core/base/log.h"
+#include "core/base/text.h"
 #include "core/base/threads.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
@@ -263,9 +264,7 @@ std::string SourceFile(const char* name) {
 
 void SetSourceFile(Bitmap* b, const char* file) {
   free(b->source_file);
-  size_t length = strlen(file);
-  b->source_file = static_cast<char*>(malloc(length + 1));
-  memcpy(b->source_file, file, length + 1);
+  b->source_file = OVI_DuplicateText(file);
 }
 
 // An http:// bitmap: loaded from its cache file (downloaded first when there is none), which

@@ -521,14 +521,11 @@ TEST_F(Core, SettingTheOverlayZoomAppliesItAboutTheScreenCentre) {
     SCOPED_TRACE(c.zoom);
     EXPECT_EQ(service_table.OV_CallExtension("SetOverlayZoom", c.zoom), nullptr);
     EXPECT_STREQ(service_table.OV_CallExtension("GetOverlayZoom", nullptr), c.answer);
-    float x = -1, y = -1;
-    OVI_OverlayOffset(&x, &y);
-    EXPECT_FLOAT_EQ(x, c.offset_x);
-    EXPECT_FLOAT_EQ(y, c.offset_y);
     OV_Matrix m;
     OVI_OverlayTransform(&m);
     EXPECT_FLOAT_EQ(m.m[0], static_cast<float>(atof(c.answer)));
     EXPECT_FLOAT_EQ(m.m[3], c.offset_x);
+    EXPECT_FLOAT_EQ(m.m[7], c.offset_y);
   }
 }
 
