@@ -502,7 +502,9 @@ TEST_F(Core, TestExtensionsAnswerInDeveloperModeOrWithTheirFeature) {
     // The dialog's sending reaches the program as the extension event "SEND_OK".
     bool sent = c.answer && strcmp(c.function, "GameCustomDialogSend") == 0;
     EXPECT_EQ(calls.size(), sent ? 1u : 0u);
-    if (sent && !calls.empty()) EXPECT_EQ(calls[0].compare(0, 9, "event 63 "), 0) << calls[0];
+    if (sent && !calls.empty()) {
+      EXPECT_EQ(calls[0].compare(0, 9, "event 63 "), 0) << calls[0];
+    }
   }
   core.program = &record;
 }
