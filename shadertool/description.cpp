@@ -175,19 +175,21 @@ std::vector<int> SourceLines(const char* text) {
   while ((array = strstr(array, "<array")) && !IsSourcesArray(array)) array += 6;
   if (!array) return lines;
   const char* array_end = strstr(array, "</array");
-  for (const char* node = strstr(array, "<node"); node && (!array_end || node < array_end);
-       node = strstr(node + 5, "<node")) {
-    const char* tag_end = strchr(node, '>');
-    if (!tag_end) break;
+  const char* node = strstr(array, "<node");
+  while (node && (!array_end || node < array_end)) {
+    const char* after = strchr(node, '>');
+    if (!after) break;
     int line = 1;
-    if (tag_end[-1] != '/') {
-      const char* node_end = strstr(tag_end, "</node");
-      const char* cdata = strstr(tag_end, "<![CDATA[");
+    if (after[-1] != '/') {
+      const char* node_end = strstr(after, "</node");
+      const char* cdata = strstr(after, "<![CDATA[");
       if (cdata && (!node_end || cdata < node_end)) line = LineAt(text, cdata);
-      if (node_end) tag_end = node_end;
+      if (node_end) after = node_end;
+      // The CDATA text may hold anything, "</array" too: the array ends after this node.
+      if (array_end && array_end < after) array_end = strstr(after, "</array");
     }
     lines.push_back(line);
-    node = tag_end;
+    node = strstr(after, "<node");
   }
   return lines;
 }
