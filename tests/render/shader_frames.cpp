@@ -20,6 +20,7 @@
 #include "filesystem/paths.h"
 #include "platform/ov_window.h"
 #include "render/d3d9/renderer_d3d9.h"
+#include "shadertool/shader.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
 
