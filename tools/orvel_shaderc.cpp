@@ -11,6 +11,11 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "core/base/core_state.h"
 #include "core/base/threads.h"
 #include "core/lifecycle.h"
@@ -136,6 +141,9 @@ int Translate(const Arguments& a, const EngineServices* services, const char* en
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stderr), _O_BINARY);  // one "\n" per message line, as on other systems
+#endif
   Arguments a;
   if (int code = Parse(argc, argv, &a)) return code;
   shown_path = a.description;

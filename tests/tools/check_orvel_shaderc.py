@@ -61,6 +61,8 @@ def main():
         expect(result.returncode == 1 and message.encode() in result.stderr,
                "%r: %d %r" % (arguments, result.returncode, result.stderr))
         for line in result.stderr.decode().splitlines():
+            if line.startswith("wine-run: "):  # the emulator's own note on the exit status
+                continue
             expect(line.startswith(arguments[0] + ": "), "%r: a message without the path: %r" % (arguments, line))
     expect(os.listdir(os.path.join(work, "out")) == [], "a failed run wrote %r" % os.listdir(os.path.join(work, "out")))
 
