@@ -36,6 +36,7 @@
 #include "render/transforms.h"
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
+#include "shadertool/cache/shader_cache.h"
 
 
 void OVI_ResetState() {
@@ -44,6 +45,7 @@ void OVI_ResetState() {
   memset(&drawing, 0, sizeof drawing);
   OVI_ClearDrawingTargets();
   OVI_ResetBitmaps();
+  OVI_ResetShaders();
   OVI_SetRenderTargetAnnouncer(OVI_AnnounceRenderTargets);
   memset(&core, 0, sizeof core);
   OVI_FillServiceTable();

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The sub-tables of the online services and of the shaders, filled with placeholders.
+// The sub-tables of the online services, filled with placeholders.
 CloudServices cloud;
 LeaderboardServices leaderboards;
 AchievementServices achievements;
@@ -15,7 +15,6 @@ StatisticServices statistics;
 SocialServices social;
 UGCServices ugc;
 NotificationServices notifications;
-ShaderServices shaders;
 
 }  // namespace
 
@@ -116,19 +115,4 @@ void OVI_FillPendingSlots(EngineServices* table) {
   table->ugc = &ugc;
   table->notifications = &notifications;
 
-  // The shaders' sub-table (158).
-  SUB_PLACEHOLDER(shaders, MaximumTextureSize, 45);
-  SUB_PLACEHOLDER(shaders, GetShader, 46);
-  SUB_PLACEHOLDER(shaders, GetPixelConstantIndex, 47);
-  SUB_PLACEHOLDER(shaders, GetUserValue, 48);
-  SUB_PLACEHOLDER(shaders, GetVertexConstantIndex, 49);
-  SUB_PLACEHOLDER(shaders, GetPixelTextureIndex, 50);
-  SUB_PLACEHOLDER(shaders, ReloadShader, 51);
-  SUB_PLACEHOLDER(shaders, SetShader, 52);
-  SUB_PLACEHOLDER(shaders, SetPixelConstant, 53);
-  SUB_PLACEHOLDER(shaders, SetVertexConstant, 54);
-  SUB_PLACEHOLDER(shaders, SetTextureAddressing, 55);
-  SUB_PLACEHOLDER(shaders, SetTextureFilter, 56);
-  SUB_PLACEHOLDER(shaders, SetTexture, 57);
-  table->shaders = &shaders;
 }

@@ -25,6 +25,7 @@
 #include "render/render_slots.h"
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
+#include "shadertool/cache/shader_cache.h"
 
 namespace {
 
@@ -203,6 +204,10 @@ const Subsystem subsystems[] = {
      .after_passes = OVI_ProcessResourceQueue,
      .renderer_stopping = OVI_DropBitmapTextures,
      .renderer_started = OVI_RestoreBitmaps},
+    {.name = "shaders",
+     .fill_slots = OVI_FillShaderSlots,
+     .renderer_stopping = OVI_ReleaseShaderHardware,
+     .renderer_started = OVI_RestoreShaders},
     {.name = "input",
      .initialize = StartInput,
      .shutdown = OVI_ShutdownInputImplementations,

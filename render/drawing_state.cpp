@@ -7,12 +7,15 @@
 #include "render/renderer.h"
 #include "render/targets.h"
 #include "render/bitmap.h"
+#include "shadertool/shader.h"
 
 DrawingState drawing;
 
 namespace {
 
 RendererImplementation* Renderer() { return core.renderer; }
+
+void (*apply_shader_constants)(Shader* shader) = nullptr;
 
 const int single_quad_formats[SINGLE_QUAD_FORMATS] = {15, 47, 111};
 
@@ -114,6 +117,8 @@ void OVI_BeginEyeDrawing() {
   OVI_ResetRenderTargets();
   drawing.state_applied = false;
   drawing.transforms_dirty = true;
+  // The renderer's eye selection dropped its shader: the next draw hands the current one again.
+  drawing.renderer_shader_known = false;
   memset(drawing.state_set, 0, sizeof drawing.state_set);
   drawing.dynamic_locks = drawing.static_locks = 0;
   if (Renderer()) LockBatch();
@@ -127,12 +132,47 @@ void OVI_EndFrameDrawing() {
   drawing.batch_count = 0;
 }
 
-void OVI_SyncShader() {
-  if (drawing.renderer_shader_known && drawing.renderer_shader == drawing.shader) return;
-  Renderer()->SetShader(drawing.shader);
-  drawing.renderer_shader = drawing.shader;
+void OVI_SelectShader(Shader* shader) {
+  if (shader == drawing.shader) return;
+  OVI_FlushBatch();
+  drawing.shader = shader;
+  if (!Renderer() || !core.renderer_ready) return;
+  Renderer()->SetShader(shader);
+  drawing.renderer_shader = shader;
   drawing.renderer_shader_known = true;
-  // Shader constants are applied here once the shader system exists.
+}
+
+void OVI_SetShaderConstantsHook(void (*apply)(Shader* shader)) { apply_shader_constants = apply; }
+
+void OVI_SyncShader() {
+  if (!drawing.renderer_shader_known || drawing.renderer_shader != drawing.shader) {
+    Renderer()->SetShader(drawing.shader);
+    drawing.renderer_shader = drawing.shader;
+    drawing.renderer_shader_known = true;
+  }
+  if (drawing.shader && apply_shader_constants) apply_shader_constants(drawing.shader);
+}
+
+void OVI_SetStageTextureFilter(int stage, int min_filter, int mag_filter, int mip_filter) {
+  if (stage < 0 || stage >= TEXTURE_STAGES) return;
+  int* triple = drawing.desired[stage].filter;
+  const int wanted[3] = {min_filter, mag_filter, mip_filter};
+  for (int i = 0; i < 3; ++i)
+    if (wanted[i] >= FILTER_POINT && wanted[i] <= FILTER_ANISOTROPIC && triple[i] != wanted[i]) {
+      triple[i] = wanted[i];
+      drawing.state_applied = false;
+    }
+}
+
+void OVI_SetStageTextureAddressing(int stage, int u, int v, int w) {
+  if (stage < 0 || stage >= TEXTURE_STAGES) return;
+  int* triple = drawing.desired[stage].addressing;
+  const int wanted[3] = {u, v, w};
+  for (int i = 0; i < 3; ++i)
+    if (wanted[i] >= ADDRESS_CLAMP && wanted[i] <= ADDRESS_MIRROR && triple[i] != wanted[i]) {
+      triple[i] = wanted[i];
+      drawing.state_applied = false;
+    }
 }
 
 void OVI_FlushBatch() {
@@ -182,8 +222,9 @@ void OVI_SetPrimitiveMode(int mode) {
 
 void OVI_BindBitmap(int stage, Bitmap* bitmap) {
   if (stage < 0 || stage >= TEXTURE_STAGES || !Renderer()) return;
-  // A bitmap without a texture binds nothing; the built-in shader's texture comes with the
-  // shader system.
+  if (!bitmap && stage == 0 && drawing.shader && drawing.renderer_shader_known && drawing.renderer_shader == drawing.shader)
+    bitmap = drawing.shader->texture_bitmaps[0];
+  // A bitmap without a texture binds nothing.
   void* texture = OVI_BitmapDrawable(bitmap) ? bitmap->hardware.texture : nullptr;
   if (drawing.stage_known[stage] && drawing.stage_texture[stage] == texture) return;
   OVI_FlushBatch();

@@ -90,8 +90,19 @@ void OVI_EndFrameDrawing();
 void OVI_FlushBatch();
 void OVI_ApplyDrawingState();
 void OVI_SetPrimitiveMode(int mode);
-// Hands the current shader to the renderer when it changed.
+// Hands the current shader to the renderer when it changed, then refreshes its constants that
+// follow the transform stacks. Called before every draw.
 void OVI_SyncShader();
+// Makes a shader current (null: the renderer's own drawing): the batch drawn so far is flushed
+// with the old one and the new one handed to the renderer at once.
+void OVI_SelectShader(Shader* shader);
+// The shader system's step before a draw with a shader (it lives above this folder).
+void OVI_SetShaderConstantsHook(void (*apply)(Shader* shader));
+// Texture filter (0 leaves one alone) and addressing of one stage, applied before the next draw.
+void OVI_SetStageTextureFilter(int stage, int min_filter, int mag_filter, int mip_filter);
+void OVI_SetStageTextureAddressing(int stage, int u, int v, int w);
+// Binds a bitmap's texture to a stage. A null bitmap on stage 0 binds the current shader's first
+// texture once that shader is the renderer's, so untextured quads keep what the shader samples.
 void OVI_BindBitmap(int stage, Bitmap* bitmap);
 // A texture that is about to be freed is no longer bound to any stage.
 void OVI_UnbindTexture(void* texture);

@@ -17,7 +17,17 @@ int OVI_VertexStride(int format) {
   }
 }
 
+namespace {
+DefaultShaderBuilder default_shader_builder = nullptr;
+}  // namespace
+
+void OVI_SetDefaultShaderBuilder(DefaultShaderBuilder build) { default_shader_builder = build; }
+
 RendererImplementation::~RendererImplementation() = default;
+
+Shader* RendererImplementation::CreateDefaultShader() {
+  return default_shader_builder ? default_shader_builder(this) : nullptr;
+}
 
 RenderVertexBuffer* RendererImplementation::CreateVertexBuffer(int format, int count, bool) {
   if (count < 0) return nullptr;

@@ -54,7 +54,7 @@ class RendererImplementation {
   virtual int GetShaderTargetVariant() { return 0; }                                 // 21
   virtual int GetShaderTarget() { return 0; }                                        // 22
   virtual bool RequiresPrecompiledShaders() = 0;                                     // 23
-  virtual Shader* CreateDefaultShader() { return nullptr; }                          // 24
+  virtual Shader* CreateDefaultShader();  // the shader system's built-in shader       // 24
   virtual bool CreateShader(Shader* shader) { return true; }                         // 25
   virtual void ReleaseShader(Shader* shader) {}                                      // 26
   virtual void SetShader(Shader* shader) {}                                          // 27
@@ -94,6 +94,11 @@ class RendererImplementation {
   virtual void GetPixelCenterOffset(float* x, float* y) { *x = *y = 0.0f; }          // 60
   virtual void SetBitmapRegion(Bitmap* bitmap, int x, int y, int width, int height);  // 61
 };
+
+// Builds the built-in shader for a renderer's target (null when the target has none); the shader
+// system hands it down, since it lives above this folder. Without one there is no built-in shader.
+typedef Shader* (*DefaultShaderBuilder)(RendererImplementation* renderer);
+void OVI_SetDefaultShaderBuilder(DefaultShaderBuilder build);
 
 // The one headless renderer object (render/renderer_headless.h).
 RendererImplementation* OVI_CreateHeadlessRenderer();

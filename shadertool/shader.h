@@ -15,8 +15,16 @@ enum {
   SHADER_FLOAT3X3 = 7,
   SHADER_FLOAT4X4 = 8,
   SHADER_INT = 9,
+  SHADER_INT2 = 10,
+  SHADER_INT3 = 11,
+  SHADER_INT4 = 12,  // the bone indices' 4-integer vector
   SHADER_TEXTURE_2D = 14,
 };
+
+// Element types of a vertex input.
+enum { SHADER_ELEMENT_FLOAT = 1, SHADER_ELEMENT_UNSIGNED_BYTE = 2 };
+
+enum { SHADER_MAX_INPUTS = 9, SHADER_MAX_TEXTURES = 4 };
 
 struct ShaderConstant {
   char* name;
@@ -36,20 +44,24 @@ struct ShaderInput {
 
 struct Shader {
   char* name;
-  ShaderInput inputs[9];
+  ShaderInput inputs[SHADER_MAX_INPUTS];
   int input_count;
   int vertex_format;
   ShaderConstant* vertex_constants;
   int vertex_constant_count;
   ShaderConstant* pixel_constants;
   int pixel_constant_count;
-  void* constant_data;
+  void* constant_data;  // the values of both lists, vertex constants first
   int constant_data_size;
-  char* textures[4];
+  char* textures[SHADER_MAX_TEXTURES];
   int texture_count;
+  // The bitmaps the program bound for the shader's textures while it was current; a quad drawn
+  // without a bitmap keeps the first of them bound.
+  Bitmap* texture_bitmaps[SHADER_MAX_TEXTURES];
   bool constants_applied;
   void* hardware;  // the renderer's record, null while not loaded
   // The code for the renderer's target, set by the shader system before CreateShader.
   const char* vertex_code;
   const char* pixel_code;
+  char* user_value;  // the last text the user-value operation returned (owned)
 };

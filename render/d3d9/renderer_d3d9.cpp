@@ -586,8 +586,10 @@ void RendImpD3D9::ApplyShaderState(Shader* shader) {
     D3DSURFACE_DESC description;
     if (h->reciprocal_texture_dimensions && texture && SUCCEEDED(texture->GetLevelDesc(0, &description))) {
       float reciprocal[2] = {1.0f / description.Width, 1.0f / description.Height};
-      if (FAILED(h->pixel_table->SetFloatArray(device_, h->reciprocal_texture_dimensions, reciprocal, 2)))
-        Report(services_, kWarning, "D3D Error with %s: return code %x", "setting the texture dimensions constant", 0u);
+      HRESULT result = h->pixel_table->SetFloatArray(device_, h->reciprocal_texture_dimensions, reciprocal, 2);
+      if (FAILED(result))
+        Report(services_, kWarning, "D3D Error with %s: return code %x", "setting the texture dimensions constant",
+               static_cast<unsigned>(result));
     }
     return;
   }

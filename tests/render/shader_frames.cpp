@@ -1,0 +1,187 @@
+// A game's own shader drawn by the Direct3D 9 renderer through the engine's frame, checked by
+// tests/render/check_pixels.py: a shader described in XML with HLSL9 code files, whose pixel
+// shader outputs a colour from a pixel constant the program sets, beside a rectangle drawn
+// without a shader; and a description whose translation fails, reported, with drawing falling
+// back to the renderer's own pipeline.
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "core/frame.h"
+#include "core/service_table.h"
+#include "core/video.h"
+#include "filesystem/file_api.h"
+#include "filesystem/paths.h"
+#include "platform/ov_window.h"
+#include "render/d3d9/renderer_d3d9.h"
+#include "shadertool/shader.h"
+#include "tests/render/pixel_stage.h"
+#include "tests/support/engine_states.h"
+
+namespace {
+
+const EngineServices& ov = service_table;
+ProgramInterface record;
+std::vector<ExpectedPixel> expected;
+std::vector<std::string> log_lines;
+Shader* tint = nullptr;
+Shader* broken = nullptr;
+
+const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const char* kInputs =
+    "<array id=\"info\"><node id=\"version\" value=\"2\" /><node id=\"revision\" value=\"1\" /></array>\n"
+    "<array id=\"vertex_input\"><node id=\"position\" semantic=\"POSITION\" /><node id=\"color\" semantic=\"COLOR\" />"
+    "<node id=\"uv\" semantic=\"TEXTURE_COORDINATE_0\" /></array>\n"
+    "<array id=\"vertex_output\"><node id=\"position\" type=\"FLOAT4\" semantic=\"POSITION\" /></array>\n"
+    "<array id=\"pixel_output\"><node id=\"color\" /></array>\n";
+
+// The pixel colour comes from a constant; the vertex shader places the quad with the engine's
+// world-view-projection matrix (written transposed, so rows of the constant are the matrix's
+// columns: the row vector times the matrix).
+const char* kVertexCode =
+    "float4x4 world_view_proj;\n"
+    "float4 main(float4 position : POSITION) : POSITION\n"
+    "{\n"
+    "    return position.x * world_view_proj[0] + position.y * world_view_proj[1] +\n"
+    "           position.z * world_view_proj[2] + position.w * world_view_proj[3];\n"
+    "}\n";
+const char* kPixelCode =
+    "float4 tint;\n"
+    "float4 main() : COLOR0\n"
+    "{\n"
+    "    return tint;\n"
+    "}\n";
+
+void WriteFile(const char* name, const std::string& text) {
+  FILE* out = fopen(name, "wb");
+  if (!out) return;
+  fwrite(text.data(), 1, text.size(), out);
+  fclose(out);
+}
+
+void WriteShaderFiles() {
+  WriteFile("tint.xml", std::string(kHeader) + "<root>\n" + kInputs +
+                            "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
+                            "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
+                            "<array id=\"pixel_constants\"><node id=\"tint\" type=\"FLOAT4\" /></array>\n</root>\n");
+  CreateDirectoryA("shaders", nullptr);
+  CreateDirectoryA("shaders\\HLSL9", nullptr);
+  WriteFile("shaders\\HLSL9\\tint.vertex", kVertexCode);
+  WriteFile("shaders\\HLSL9\\tint.pixel", kPixelCode);
+  // No code files: the sources are translated, and these are no shader at all.
+  WriteFile("broken.xml", std::string(kHeader) + "<root>\n" + kInputs +
+                              "<array id=\"sources\"><node type=\"vertex\"><![CDATA[\nnot a shader\n]]></node>"
+                              "<node type=\"pixel\"><![CDATA[\nnot a shader either\n]]></node></array>\n</root>\n");
+}
+
+void KeepLog(int, const char* line) { log_lines.push_back(line); }
+
+bool WasLogged(const char* text) {
+  for (const std::string& line : log_lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+ov_bool OV_CALL Init() { return 1; }
+
+void Rectangle(float x, float y, float w, float h, float r, float g, float b) {
+  ov.OV_SetColor(&r, &g, &b);
+  ov.OV_DrawRectangle(&x, &y, &w, &h);
+}
+
+// Blue background; a green rectangle from the shader's constant although the vertex colour is
+// red; a red one without a shader; a yellow one "with" the shader that failed to load.
+void OV_CALL Render(float) {
+  ov.OV_Clear(0.2f, 0.4f, 0.6f);
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  ov.shaders->SetShader(tint);
+  ov.shaders->SetPixelConstant(tint, ov.shaders->GetPixelConstantIndex(tint, "tint"), 1, green);
+  Rectangle(40, 40, 200, 120, 1, 0, 0);
+  ov.shaders->SetShader(nullptr);
+  Rectangle(300, 40, 100, 100, 1, 0, 0);
+  ov.shaders->SetShader(broken);
+  Rectangle(300, 180, 100, 100, 1, 1, 0);
+  ov.shaders->SetShader(nullptr);
+}
+
+void Expect(const char* name, int x, int y, int r, int g, int b) { expected.push_back(ExpectedPixel{name, x, y, r, g, b, 3}); }
+
+void Frame() {
+  OVI_PumpMessages();
+  OVI_Frame();
+}
+
+bool Stage(int number) {
+  HWND window = static_cast<HWND>(OVI_WindowHandle());
+  for (int i = 0; i < 5; ++i) Frame();
+  RECT client;
+  GetClientRect(window, &client);
+  bool handed_over = HandOverStage(number, window, client.right, client.bottom, expected, Frame);
+  expected.clear();
+  return handed_over;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  WriteShaderFiles();
+  StartEngine();
+  OVI_SetLogSink(KeepLog);
+  OVFS_SetBaseFolder("res", ".");
+  OVFS_Start();
+  OV_AddSearchPath("res://", 0);
+  memset(&record, 0, sizeof record);
+  record.api_version = OV_INTERFACE_VERSION;
+  strcpy(record.title, "ORVEL shader frames");
+  record.video.width = record.video.reference_width = 480;
+  record.video.height = record.video.reference_height = 320;
+  record.video.windowed = 1;
+  record.init = Init;
+  record.render = Render;
+  UseProgram(&record);
+  UseRenderer(OVI_Direct3D9Renderer());
+  if (!OVI_CreateWindow(record.title, 480, 320, true) || !OVI_InitializeRenderer()) {
+    fprintf(stderr, "shader_frames: no window or no renderer\n");
+    return 1;
+  }
+  UseLandscapeDisplay();
+  EnterRunLoop();
+
+  tint = ov.shaders->GetShader("tint.xml");
+  broken = ov.shaders->GetShader("broken.xml");
+  bool ok = true;
+  if (!tint || !tint->hardware) {
+    fprintf(stderr, "shader_frames: the shader with code files did not load\n");
+    ok = false;
+  }
+  if (!broken || broken->hardware || !WasLogged("Failed to translate vertex shader code for target HLSL9:") ||
+      !WasLogged("Failed to load shader: Failed to translate vertex shader code for target HLSL9.")) {
+    fprintf(stderr, "shader_frames: the failed translation was not reported\n");
+    ok = false;
+  }
+  for (const std::string& line : log_lines)
+    if (line.find("shader") != std::string::npos || line.find("Shader") != std::string::npos)
+      fprintf(stderr, "shader_frames log: %s\n", line.c_str());
+
+  Expect("shader_centre", 140, 100, 0, 255, 0);
+  Expect("shader_top_left", 43, 43, 0, 255, 0);
+  Expect("shader_bottom_right", 237, 157, 0, 255, 0);
+  Expect("left_of_shader", 36, 100, 51, 102, 153);
+  Expect("below_shader", 140, 164, 51, 102, 153);
+  Expect("fixed_pipeline", 350, 90, 255, 0, 0);
+  Expect("fallback", 350, 230, 255, 255, 0);
+  Expect("background", 450, 300, 51, 102, 153);
+  ok = Stage(1) && ok;
+
+  StopRenderer();
+  OVI_DestroyWindow();
+  OVFS_Stop();
+  OVI_SetLogSink(nullptr);
+  return ok ? 0 : 1;
+}
