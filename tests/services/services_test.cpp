@@ -174,7 +174,9 @@ TEST_F(Services, LocalWindowsAreRankedAndCutAtTheEnd) {
     EXPECT_EQ(answer.event.word[5], c.first);
     EXPECT_EQ(answer.event.word[6], static_cast<int>(c.points.size()));
     EXPECT_EQ(Points(answer), c.points);
-    if (!answer.scores.empty()) EXPECT_EQ(answer.scores[0].rank, c.first_rank);
+    if (!answer.scores.empty()) {
+      EXPECT_EQ(answer.scores[0].rank, c.first_rank);
+    }
   }
 }
 
@@ -338,8 +340,11 @@ TEST_F(Services, SimulatedEmptyBoardNeverReadsPastItsEnd) {
   OVI_WaitForThreads(60, 100);
   for (const Seen& answer : Taken()) {
     EXPECT_EQ(answer.event.word[0], 1);
-    for (const LeaderboardScore& score : answer.scores)
-      if (strncmp(score.player_id, "OTHER_PLAYER_NEW_", 17) != 0) EXPECT_STREQ(score.player_id, "LOCAL_USER_0");
+    for (const LeaderboardScore& score : answer.scores) {
+      if (strncmp(score.player_id, "OTHER_PLAYER_NEW_", 17) != 0) {
+        EXPECT_STREQ(score.player_id, "LOCAL_USER_0");
+      }
+    }
   }
 }
 
