@@ -19,6 +19,8 @@
 #include "platform/ov_window.h"
 #include "render/renderer.h"
 #include "resources/bitmaps.h"
+#include "services/module_registry.h"
+#include "services/service_tables.h"
 
 namespace {
 
@@ -122,7 +124,7 @@ const char* CustomDialogSend(const char* text) {
 const char* OV_CALL OV_CallExtension(const char* function, const char* parameter, ...) {
   if (!function) return nullptr;
   if (Is(function, "Cache") && Is(parameter, "ReloadBitmaps")) OVI_ReloadBitmaps();
-  // The purchase and achievement handlers join here as their subsystems are built.
+  if (const char* service = OVS_ServiceExtension(function, parameter)) return service;
   if (const char* windows = OVI_WindowExtension(function, parameter)) return windows;
   if (Is(function, "GetLanguage")) {
     const char* language = Language();
@@ -152,6 +154,7 @@ const char* OV_CALL OV_CallExtension(const char* function, const char* parameter
     core.allow_all_resolutions = true;
     return nullptr;
   }
+  if (const char* module = OVS_ModulesCallExtension(function, parameter)) return module;
   if (Is(function, "UI") && (Is(parameter, "BeginKeyboardInput") || Is(parameter, "EndKeyboardInput"))) {
     OV_Report(LOG_WARNING, "Unimplemented.");
     return nullptr;

@@ -266,6 +266,9 @@ void OVI_Frame() {
       ms = 1;
     }
     float seconds = ms * 0.001f;
+    // A module may hold the program's time still (an overlay covers the game): the updates of this
+    // frame still run, with a step of 0.
+    if (core.renderer && core.renderer_ready && OVI_SubsystemsPauseFrame()) seconds = 0.0f;
 
     if (core.renderer && core.renderer_ready) {
       OVI_CallSubsystems(&Subsystem::frame_begin, seconds);

@@ -26,6 +26,8 @@
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
 #include "shadertool/cache/shader_cache.h"
+#include "services/module_registry.h"
+#include "services/service_tables.h"
 
 namespace {
 
@@ -137,11 +139,16 @@ void StopRenderer() {
   core.renderer = nullptr;
 }
 
-// ---- Packages (extension modules join here, between the early mounts), the locale, the video
-// parameters the program asks for, the switches read once, and the search path "res://".
-bool MountPackages() {
+// ---- Packages: mounted early, so that the extension modules (the next row) find their files;
+// then the addon packages leave again, and come the locale, the video parameters the program asks
+// for, the switches read once, and the search path "res://".
+bool MountEarlyPackages() {
   OVI_MountPackageList(core.packages, true);
   OVI_MountPackageList(core.addon_packages, true);
+  return true;
+}
+
+bool SettlePackages() {
   OVI_UnmountPackageList(core.addon_packages);
   OVI_ApplyLocale();
   OVI_CheckVideoParameters();
@@ -197,7 +204,14 @@ const Subsystem subsystems[] = {
      .pre_initialize = ChooseRenderer,
      .initialize = StartRenderer,
      .shutdown = StopRenderer},
-    {.name = "packages", .pre_initialize = MountPackages},
+    {.name = "packages", .pre_initialize = MountEarlyPackages},
+    {.name = "services",
+     .fill_slots = OVS_FillSlots,
+     .pre_initialize = OVS_SetUpModules,
+     .shutdown = OVS_ShutdownModules,
+     .frame_begin = OVS_UpdateModules,
+     .pauses_frame = OVS_ModulesPause},
+    {.name = "video parameters", .pre_initialize = SettlePackages},
     {.name = "bitmaps",
      .fill_slots = OVI_FillBitmapSlots,
      .pre_initialize = CreateImageLoader,
@@ -221,9 +235,11 @@ const Subsystem subsystems[] = {
 #pragma GCC diagnostic pop
 const int subsystem_count = static_cast<int>(sizeof subsystems / sizeof subsystems[0]);
 
-// Shutdown runs in the order the process ends in: sound, then the renderer, the window and the
-// input implementations it fed, the program library, the log and last the file system.
-const char* const shutdown_order[] = {"sound", "renderer", "window", "input", "program", "log", "files"};
+// Shutdown runs in the order the process ends in: the extension modules (right after the
+// program's shutdown, so that they can flush and close their services), sound, then the renderer,
+// the window and the input implementations it fed, the program library, the log and last the
+// file system.
+const char* const shutdown_order[] = {"services", "sound", "renderer", "window", "input", "program", "log", "files"};
 
 const Subsystem* Find(const char* name) {
   for (const Subsystem& subsystem : subsystems)
@@ -241,6 +257,13 @@ const Subsystem* OVI_Subsystems(int* count) {
 const char* const* OVI_ShutdownOrder(int* count) {
   *count = static_cast<int>(sizeof shutdown_order / sizeof shutdown_order[0]);
   return shutdown_order;
+}
+
+bool OVI_SubsystemsPauseFrame() {
+  bool paused = false;
+  for (const Subsystem& s : subsystems)
+    if (s.pauses_frame && s.pauses_frame()) paused = true;
+  return paused;
 }
 
 void OVI_FillSubsystemSlots(EngineServices* table) { OVI_CallSubsystems(&Subsystem::fill_slots, table); }

@@ -26,6 +26,8 @@ struct Subsystem {
   // initialised again (GPU data restored).
   void (*renderer_stopping)();
   void (*renderer_started)();
+  // Each frame before frame_begin: true holds the program's time still this frame (step 0).
+  bool (*pauses_frame)();
 };
 
 // The records in start-up order.
@@ -42,6 +44,9 @@ void OVI_CallSubsystems(void (*Subsystem::*hook)(Arguments...), Arguments... arg
   for (int i = 0; i < count; ++i)
     if (rows[i].*hook) (rows[i].*hook)(arguments...);
 }
+
+// True when a row's pauses_frame hook answers true (every row is asked).
+bool OVI_SubsystemsPauseFrame();
 
 // The start-up and shutdown walks.
 void OVI_FillSubsystemSlots(EngineServices* table);

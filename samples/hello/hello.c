@@ -1,5 +1,5 @@
-/* The bundled sample program: clears the screen every frame in a colour that follows the mouse,
-   draws a ring of spinning sprites (sprite.png), a rectangle under the pointer that turns white
+/* The bundled sample program: keeps a table of its longest runs (scores.c), clears the screen
+   every frame in a colour that follows the mouse, draws a ring of spinning sprites (sprite.png), a rectangle under the pointer that turns white
    while the left button is held, logs
    clicks, wheel turns and keys, and quits on Escape or after the number of frames given on the
    command line ("frames=N"). Written in C against the public headers only. */
@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "orvel.h"
+#include "scores.h"
 
 #ifdef _WIN32
 #define EXPORT __declspec(dllexport)
@@ -32,6 +33,7 @@ static ov_bool OV_CALL Init(void) {
                       frame_limit > 0 ? "quitting after the frame limit" : "quit with Escape");
   sprite = program->ov->OV_LoadBitmap("res://sprite.png", 4 /* keep a texture */);
   program->ov->OV_Log("hello: sprite %s", sprite ? "loaded" : "missing");
+  HelloScores_Start(program->ov);
   return 1;
 }
 
@@ -69,6 +71,7 @@ static void OV_CALL Render(float seconds) {
 
 static int OV_CALL Event(ProgramEvent event) {
   const EngineServices* ov = program->ov;
+  HelloScores_Event(ov, &event);
   switch (event.type) {
     case OV_EVENT_POINTER_PRESSED:
       ov->OV_Log("hello: button %d pressed at %d,%d", event.word[3] & 0xffff, event.word[1], event.word[2]);
@@ -89,6 +92,7 @@ static int OV_CALL Event(ProgramEvent event) {
 
 static void OV_CALL Shutdown(void) {
   if (sprite) program->ov->OV_ReleaseBitmap(sprite);
+  HelloScores_Submit(program->ov, frames);
   program->ov->OV_Log("hello: shutdown after %d frames", frames);
 }
 

@@ -2,6 +2,7 @@
 // writing the core's fields itself, so that when those fields move only this file follows.
 #pragma once
 
+#include <stdio.h>
 #include <string.h>
 
 #include "core/base/core_state.h"
@@ -94,4 +95,9 @@ inline void StopEngine() {
   OVI_ClearEventQueue();
   core.program = nullptr;
   OVI_ReleaseThreadsAndMutexes();
+}
+
+// The program's feature list as prog.xml gives it, for example "LEADERBOARDS,LOCAL_LEADERBOARDS".
+inline void UseFeatures(const char* features) {
+  snprintf(core.program_features, sizeof core.program_features, "%s", features);
 }
