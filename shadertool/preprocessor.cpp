@@ -290,7 +290,7 @@ class Preprocessor {
           levels_.back() = Branch::Taken;
         } else if (levels_.back() == Branch::NotTaken && EnclosingActive()) {
           levels_.back() = Branch::Active;
-          if (active || EnclosingActive()) parser.ExpectEnd();
+          parser.ExpectEnd();
         }
         break;
       case T_PP_ENDIF:
@@ -302,9 +302,12 @@ class Preprocessor {
           open_if_column_.pop_back();
         }
         break;
-      default:
-        parser.SyntaxError();
+      default: {
+        // Not a directive word: the error points at the word.
+        const ScannedToken& word = tokens.size() > 1 ? tokens[1] : hash;
+        messages_->Error(word.line, word.column, "syntax error");
         break;
+      }
     }
   }
 
