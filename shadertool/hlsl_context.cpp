@@ -145,7 +145,10 @@ std::string HLSLParserContext::BinaryText(const Node& node) {
 }
 
 std::string HLSLParserContext::ConstructorText(const Node& node) {
-  if (node.cast_form && node.kids.size() == 1) return "(" + TypeName(node.type) + ")(" + Arguments(node) + ")";
+  if (node.cast_form && node.kids.size() == 1) {
+    std::string text("(");
+    return text.append(TypeName(node.type)).append(")(").append(Arguments(node)).append(")");
+  }
   return ParserContext::ConstructorText(node);
 }
 

@@ -34,6 +34,12 @@ const char* OperatorSymbol(int op) {
   }
 }
 
+// before + text + after (built by appending, which GCC 12 does not misread as an overlap).
+std::string Wrapped(const char* before, const std::string& text, const char* after) {
+  std::string result(before);
+  return result.append(text).append(after);
+}
+
 void ReplaceAll(std::string* text, const std::string& word, const std::string& replacement) {
   for (size_t at = text->find(word); at != std::string::npos; at = text->find(word, at + replacement.size()))
     text->replace(at, word.size(), replacement);
@@ -147,7 +153,7 @@ std::string ParserContext::StatementText(const Node& node, int indent) {
       text += " ";
       if (node.kids[1]) text += ExpressionText(*node.kids[1]);
       text += ";";
-      if (node.kids[2]) text += " " + ExpressionText(*node.kids[2]);
+      if (node.kids[2]) text.append(" ").append(ExpressionText(*node.kids[2]));
       return text + ")\n" + sub(*node.kids[3]);
     }
     case NodeKind::Break: return tabs + "break;\n";
@@ -194,7 +200,7 @@ std::string ParserContext::ExpressionText(const Node& node) {
     case NodeKind::IntConstant: return Format("%d", IntConstantValue(node.text));
     case NodeKind::FloatConstant: return FloatConstantText(node.text);
     case NodeKind::BoolConstant: return node.text;
-    case NodeKind::Parenthesis: return "(" + ExpressionText(*node.kids[0]) + ")";
+    case NodeKind::Parenthesis: return Wrapped("(", ExpressionText(*node.kids[0]), ")");
     case NodeKind::Member: return MemberText(node);
     case NodeKind::Swizzle: return ExpressionText(*node.kids[0]) + "." + node.text;
     case NodeKind::Subscript: return ExpressionText(*node.kids[0]) + "[" + ExpressionText(*node.kids[1]) + "]";
