@@ -132,11 +132,10 @@ std::string HLSLParserContext::BinaryText(const Node& node) {
   int left = node.kids[0]->type, right = node.kids[1]->type;
   bool matrix = MatrixSize(left) || MatrixSize(right);
   bool scalar = VectorSize(left) == 1 || VectorSize(right) == 1;
-  if (node.op == OP_MULTIPLY && matrix && !scalar)
-    return "mul(" + Operand(node, 0) + ", " + Operand(node, 1) + ")";
-  if (node.op == OP_MULTIPLY_ASSIGN && matrix && !scalar) {
-    std::string target = Operand(node, 0);
-    return target + " = mul(" + target + ", " + Operand(node, 1) + ")";
+  if ((node.op == OP_MULTIPLY || node.op == OP_MULTIPLY_ASSIGN) && matrix && !scalar) {
+    std::string left = Operand(node, 0);
+    std::string product = "mul(" + left + ", " + Operand(node, 1) + ")";
+    return node.op == OP_MULTIPLY ? product : left + " = " + product;
   }
   // Comparing vectors or matrices gives one bool per component in HLSL.
   if ((node.op == OP_EQUAL || node.op == OP_NOT_EQUAL) && VectorSize(left) != 1)
@@ -160,15 +159,17 @@ std::string HLSLParserContext::CallText(const Node& call) {
   const Node* texture = TextureArgument(call);
   std::string name = ExpressionText(*call.kids[0]);
   if (target_ == TARGET_HLSL9) {
+    std::string coordinate = Operand(call, 1);
     if (call.text == "sampleTextureLod")
-      return Format("tex2Dlod(%s, float4(%s, 0.0f, %s))", name.c_str(), Operand(call, 1).c_str(), Operand(call, 2).c_str());
+      return Format("tex2Dlod(%s, float4(%s, 0.0f, %s))", name.c_str(), coordinate.c_str(), Operand(call, 2).c_str());
     if (call.text == "sampleTextureLodOffset") {
       int index = texture ? texture->member_index : 0;
       bool known = false;
       for (int used : reciprocal_dimensions_) known = known || used == index;
       if (!known) reciprocal_dimensions_.push_back(index);
-      return Format("tex2Dlod(%s, float4(%s + float2(%s) * %s%i, 0.0f, %s))", name.c_str(), Operand(call, 1).c_str(),
-                    Operand(call, 3).c_str(), kReciprocalDimensions, index, Operand(call, 2).c_str());
+      std::string level = Operand(call, 2);
+      return Format("tex2Dlod(%s, float4(%s + float2(%s) * %s%i, 0.0f, %s))", name.c_str(), coordinate.c_str(),
+                    Operand(call, 3).c_str(), kReciprocalDimensions, index, level.c_str());
     }
     return ParserContext::CallText(call);
   }

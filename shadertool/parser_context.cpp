@@ -136,15 +136,21 @@ std::string ParserContext::StatementText(const Node& node, int indent) {
     case NodeKind::Declaration: return tabs + DeclarationText(node, false) + "\n";
     case NodeKind::ExpressionStatement:
       return tabs + (node.kids.empty() ? "" : ExpressionText(*node.kids[0])) + ";\n";
+    // Parts are written in source order (messages follow it).
     case NodeKind::If: {
-      std::string text = tabs + "if (" + ExpressionText(*node.kids[0]) + ")\n" + sub(*node.kids[1]);
+      std::string text = tabs + "if (" + ExpressionText(*node.kids[0]) + ")\n";
+      text += sub(*node.kids[1]);
       if (node.kids.size() > 2) text += tabs + "else\n" + sub(*node.kids[2]);
       return text;
     }
-    case NodeKind::While:
-      return tabs + "while (" + ExpressionText(*node.kids[0]) + ")\n" + sub(*node.kids[1]);
-    case NodeKind::DoWhile:
-      return tabs + "do\n" + sub(*node.kids[0]) + tabs + "while (" + ExpressionText(*node.kids[1]) + ");\n";
+    case NodeKind::While: {
+      std::string text = tabs + "while (" + ExpressionText(*node.kids[0]) + ")\n";
+      return text + sub(*node.kids[1]);
+    }
+    case NodeKind::DoWhile: {
+      std::string text = tabs + "do\n" + sub(*node.kids[0]);
+      return text + tabs + "while (" + ExpressionText(*node.kids[1]) + ");\n";
+    }
     case NodeKind::For: {
       const Node& init = *node.kids[0];
       std::string text = tabs + "for (";
@@ -154,7 +160,8 @@ std::string ParserContext::StatementText(const Node& node, int indent) {
       if (node.kids[1]) text += ExpressionText(*node.kids[1]);
       text += ";";
       if (node.kids[2]) text.append(" ").append(ExpressionText(*node.kids[2]));
-      return text + ")\n" + sub(*node.kids[3]);
+      text += ")\n";
+      return text + sub(*node.kids[3]);
     }
     case NodeKind::Break: return tabs + "break;\n";
     case NodeKind::Continue: return tabs + "continue;\n";
@@ -182,7 +189,8 @@ std::string ParserContext::Arguments(const Node& call, size_t first) {
 }
 
 std::string ParserContext::BinaryText(const Node& node) {
-  return Operand(node, 0) + " " + OperatorSymbol(node.op) + " " + Operand(node, 1);
+  std::string left = Operand(node, 0);
+  return left + " " + OperatorSymbol(node.op) + " " + Operand(node, 1);
 }
 
 std::string ParserContext::ConstructorText(const Node& node) {
@@ -203,7 +211,10 @@ std::string ParserContext::ExpressionText(const Node& node) {
     case NodeKind::Parenthesis: return Wrapped("(", ExpressionText(*node.kids[0]), ")");
     case NodeKind::Member: return MemberText(node);
     case NodeKind::Swizzle: return ExpressionText(*node.kids[0]) + "." + node.text;
-    case NodeKind::Subscript: return ExpressionText(*node.kids[0]) + "[" + ExpressionText(*node.kids[1]) + "]";
+    case NodeKind::Subscript: {
+      std::string base = ExpressionText(*node.kids[0]);
+      return base + "[" + ExpressionText(*node.kids[1]) + "]";
+    }
     case NodeKind::Unary: {
       std::string operand = ExpressionText(*node.kids[0]);
       std::string symbol = OperatorSymbol(node.op);
@@ -213,9 +224,11 @@ std::string ParserContext::ExpressionText(const Node& node) {
     }
     case NodeKind::Postfix: return ExpressionText(*node.kids[0]) + OperatorSymbol(node.op);
     case NodeKind::Binary: return BinaryText(node);
-    case NodeKind::Conditional:
-      return ExpressionText(*node.kids[0]) + " ? " + ExpressionText(*node.kids[1]) + " : " +
-             ExpressionText(*node.kids[2]);
+    case NodeKind::Conditional: {
+      std::string condition = ExpressionText(*node.kids[0]);
+      std::string yes = ExpressionText(*node.kids[1]);
+      return condition + " ? " + yes + " : " + ExpressionText(*node.kids[2]);
+    }
     case NodeKind::Call: return CallText(node);
     case NodeKind::Constructor: return ConstructorText(node);
     case NodeKind::Declarator:  // a loop condition that declares

@@ -60,7 +60,7 @@ inline std::vector<FeatureCase> Cases() {
        "void main()\n{\n"
        "  float f = count;\n  f += count;\n  f = f * count;\n  f = count + f;\n  f = halve(count) + twice();\n"
        "  output.color = tint * f;\n}\n",
-       0, true},
+       0, false},
       {"Builtins", pixel, 0,
        "void main()\n{\n"
        "  float4 v = tint;\n  float3 n = normalize(v.xyz);\n  float s = v.x;\n  s = abs(v.x) + acos(v.y) + asin(v.z) + atan(v.w) + ceil(s) +\n"
@@ -120,7 +120,7 @@ inline std::vector<FeatureCase> Cases() {
        "void main()\n{\n  float4x4 m = transpose(world_view_proj);\n  float4x4 n = m * world_view_proj;\n"
        "  n *= m;\n  output.position = input.position * n;\n  output.color = input.color;\n"
        "  output.texture_coordinate = input.texture_coordinate;\n  output.normal = input.normal;\n}\n",
-       0, true},
+       0, false},
   };
 }
 

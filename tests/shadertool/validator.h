@@ -13,7 +13,14 @@
 namespace shader_validator {
 
 inline const char* ValidatorPath() { return "/usr/bin/glslangValidator"; }
-inline bool ValidatorPresent() { return access(ValidatorPath(), X_OK) == 0; }
+// The validator is a Linux program: the Windows build (under Wine) checks nothing with it.
+inline bool ValidatorPresent() {
+#ifdef _WIN32
+  return false;
+#else
+  return access(ValidatorPath(), X_OK) == 0;
+#endif
+}
 
 // Validates `code` for `target` and the shader type; returns "" when glslang accepts it, else
 // its output.
