@@ -11,9 +11,10 @@ ORVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ORVEL_ROOT"
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEL_BENCHMARKS=ON >/dev/null
-cmake --build build/bench --target file_read_benchmark data_base_benchmark sprite_benchmark image_benchmark
+cmake --build build/bench --target file_read_benchmark data_base_benchmark sprite_benchmark image_benchmark shader_translate_benchmark
 [ $# -gt 0 ] || set -- --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 build/bench/benchmarks/file_read_benchmark "$@"
 build/bench/benchmarks/data_base_benchmark "$@"
 build/bench/benchmarks/sprite_benchmark "$@"
 build/bench/benchmarks/image_benchmark "$@"
+build/bench/benchmarks/shader_translate_benchmark "$@"

@@ -1,12 +1,35 @@
 #include "shadertool/translator.h"
 
+#include "shadertool/analyzer.h"
+#include "shadertool/parser.h"
+#include "shadertool/parser_context.h"
+#include "shadertool/preprocessor.h"
+
 namespace ShaderTool {
 
-// Not written yet: the translator.
-Translation TranslateSource(const Description&, int, int, const char*, int) {
+// Preprocess, parse with the semantic actions, then write the code when nothing was wrong.
+Translation TranslateSource(const Description& description, int target, int type, const char* source,
+                            int first_line) {
   Translation result;
-  result.messages = "Error: The shader translator is not available yet.\n";
-  result.errors = 1;
+  Messages messages;
+  std::unique_ptr<ParserContext> context = CreateParserContext(target, type, description, &messages);
+  if (!context) {
+    const char* name = TargetName(target);
+    messages.Error(Format("Target '%s' is not supported by the translator.", name ? name : "?"));
+  } else {
+    std::string text = Preprocess(source ? source : "", first_line, &messages);
+    NodeArena arena;
+    Analyzer analyzer(description, type, &arena, &messages);
+    Node* unit = Parse(text, first_line, &analyzer, &arena, &messages);
+    if (messages.errors == 0) {
+      std::string code;
+      if (context->Generate(unit, &code)) result.code = code;
+    }
+  }
+  result.ok = messages.errors == 0;
+  result.messages = messages.text;
+  result.errors = messages.errors;
+  result.warnings = messages.warnings;
   return result;
 }
 

@@ -1,0 +1,131 @@
+// The translator's messages with their positions: scanner, preprocessor, grammar, scopes,
+// selections, operators and overloads. Sources start at line 10 of their description file.
+#include <gtest/gtest.h>
+
+#include "shader_fixtures.h"
+#include "shadertool/translator.h"
+
+namespace {
+
+using namespace ShaderTool;
+
+struct MessageCase {
+  const char* name;
+  std::string source;
+  const char* expected;  // the whole message text; "" for a clean translation
+};
+
+std::string InMain(const std::string& body) { return "void main()\n{\n" + body + "\n  output.color = tint;\n}\n"; }
+
+std::string NestedIfs(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "#if 1\n";
+  for (int i = 0; i < count; ++i) text += "#endif\n";
+  return text + InMain("");
+}
+
+const MessageCase kCases[] = {
+    // Scanner.
+    {"LongIdentifier", InMain("  float " + std::string(65, 'a') + " = 1.0;"),
+     "Error (12:9): Too many characters in a token (over 64).\n"},
+    {"OctalValue", InMain("  int i = 017;\n  int j = 019;\n  float f = 019.5;"),
+     "Error (13:11): Unexpected digit in octal literal.\n"},
+    {"FloatExponent", InMain("  float f = 1e;\n  float g = 1.5f;"),
+     "Error (12:13): Unexpected character in floating point literal.\n"},
+    {"LeadingUnderscore", InMain("  float _x = 1.0;"), "Error (12:9): Identifier name beginning with an underscore.\n"},
+    {"SingleAmpersand", InMain("  bool b = flag & flag;"), "Error (12:17): syntax error\n"},
+    {"ReservedWord", InMain("  uint u;"), "Error (12:3): syntax error\n"},
+    // Preprocessor.
+    {"SevenNestedIfs", NestedIfs(7), ""},
+    {"EightNestedIfs", NestedIfs(8), "Error (17:1): Too many nested if directives.\n"},
+    {"UnexpectedElse", "#else\n#elif 1\n#endif\n" + InMain(""),
+     "Error (10:1): Unexpected else directive.\nError (11:1): Unexpected elif directive.\n"
+     "Error (12:1): Unexpected endif directive.\n"},
+    {"MissingEndif", "#if 1\n" + InMain(""), "Error (10:1): Expected endif directive.\n"},
+    {"UndefinedInCondition", "#if FOO > 1\n#endif\n" + InMain(""), "Error (10:5): Undefined identifier 'FOO'.\n"},
+    {"Redefinition", "#define A 1\n#define A 2\n" + InMain(""), "Error (11:9): Redefinition of 'A'.\n"},
+    {"DefineFromUndefined", "#define B C\n" + InMain(""), "Error (10:11): Undefined identifier 'C'.\n"},
+    {"Conditions",
+     "#define A 2\n#define B A\n#if defined(A) && B * 2 == 4 && !defined C\n" + InMain("") +
+         "#elif 1\nnot code\n#else\n#if UNDEFINED_HERE\n#endif\nnot code either\n#endif\n",
+     ""},
+    {"UnknownDirective", "#pragma optimize\n" + InMain(""), "Error (10:2): syntax error\n"},
+    {"DirectiveLinesKeepPositions", "#define A 1\n#if A\n" + InMain("  float f = missing;") + "#endif\n",
+     "Error (14:13): Undeclared identifier 'missing'.\n"},
+    // Grammar.
+    {"UnbalancedParenthesis", InMain("  float f = (1.0;"), "Error (12:17): syntax error\n"},
+    {"LocalFunction", InMain("  float helper(float x);"), "Error (12:9): Local function declarations are not allowed.\n"},
+    {"EmptyMain", "void main()\n{\n}\n", "Error (11:1): Function 'main' can not have an empty body.\n"},
+    {"TooDeep", InMain("  float f = " + std::string(300, '(') + "1.0" + std::string(300, ')') + ";"),
+     "Error (12:112): memory exhausted\n"},
+    // Scopes and functions.
+    {"ShadowedGlobal", "float a;\n" + InMain("  for (int i = 0; i < 2; i++)\n  {\n    float a = 1.0;\n  }"),
+     "Error (15:11): Variable 'a' has already been declared in the same or an outer scope.\n"},
+    {"LoopVariableAgain", InMain("  for (int i = 0; i < 2; i++)\n  {\n    int i = 1;\n  }"),
+     "Error (14:9): Variable 'i' has already been declared in the same or an outer scope.\n"},
+    {"Undeclared", InMain("  float f = missing;"), "Error (12:13): Undeclared identifier 'missing'.\n"},
+    {"UndeclaredSelected", InMain("  float f = nothing.x;"), "Error (12:13): Undeclared identifier 'nothing' used.\n"},
+    {"DefinedTwice", "float f()\n{\n  return 1.0;\n}\nfloat f()\n{\n  return 2.0;\n}\n" + InMain(""),
+     "Error (14:7): Function 'f' already has a definition.\n"},
+    {"DeclaredTwice", "float f();\nfloat f();\n" + InMain(""), "Error (11:7): Function 'f' already has a declaration.\n"},
+    {"BuiltinName", "float dot(float a)\n{\n  return a;\n}\n" + InMain(""),
+     "Error (10:7): Name 'dot' is used by a built-in function.\n"},
+    {"UndeclaredFunction", InMain("  float f = helper(1.0);"), "Error (12:13): Function 'helper' has not been declared.\n"},
+    {"NoOverload", InMain("  float f = dot(tint.xy, tint.xyz);"),
+     "Error (12:13): No instance of overloaded function 'dot' matches the argument list.\n"},
+    {"NoConstructor", InMain("  float3 v = float3(tint.xy);"),
+     "Error (12:14): No instance of overloaded function 'float3' matches the argument list.\n"},
+    // Member and component selections.
+    {"NoMember", InMain("  float4 v = input.nothing;"), "Error (12:20): 'input' has no member 'nothing'.\n"},
+    {"NoTextureInVertexOutput", InMain("  float4 v = texture.glow;"), "Error (12:22): 'texture' has no member 'glow'.\n"},
+    {"ConsecutiveSelection", InMain("  float f = tint.xy.x;"),
+     "Error (12:21): Consecutive component selections are not allowed.\n"},
+    {"MixedSelection", InMain("  float2 v = tint.xg;"), "Error (12:19): Invalid component selection 'xg' used.\n"},
+    {"LongSelection", InMain("  float4 v = tint.xyzwx;"), "Error (12:19): Invalid component selection 'xyzwx' used.\n"},
+    {"SelectionPastTheEnd", InMain("  float f = tint.xy.x;\n  float g = offsets[0].z;"),
+     "Error (12:21): Consecutive component selections are not allowed.\n"
+     "Error (13:24): Invalid component selection 'z' used.\n"},
+    // Operators.
+    {"MatrixTimesVector", InMain("  float3 v = rotation * tint.xyz;"),
+     "Error (12:23): No operator '*' matches these operands.\n"},
+    {"VectorTimesMatrix", InMain("  float3 v = tint.xyz * rotation;"), ""},
+    {"IntFromFloat", InMain("  int i = strength;\n  i = 2.0;"),
+     "Error (12:7): Assigning non-integer type to an integer type.\n"
+     "Error (13:5): Assigning non-integer type to an integer type.\n"},
+    {"NotOnFloat", InMain("  bool b = !strength;"), "Error (12:12): No operator '!' matches these operands.\n"},
+    {"AssignDifferentSizes", InMain("  float2 v = tint.xy;\n  v = tint;"),
+     "Error (13:5): No operator '=' matches these operands.\n"},
+    {"LogicOnFloats", InMain("  bool b = strength && flag;"), "Error (12:21): No operator '&&' matches these operands.\n"},
+    {"ConditionNotBool", InMain("  float f = strength ? 1.0 : 0.0;"),
+     "Error (12:22): No operator '?' matches these operands.\n"},
+    {"MessagesAreCollected", InMain("  float f = missing;\n  float g = tint.xg;\n  int i = strength;"),
+     "Error (12:13): Undeclared identifier 'missing'.\nError (13:18): Invalid component selection 'xg' used.\n"
+     "Error (14:7): Assigning non-integer type to an integer type.\n"},
+};
+
+class TranslatorMessages : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(TranslatorMessages, ReportsWithPositions) {
+  const MessageCase& row = GetParam();
+  Translation translation = TranslateSource(shader_fixtures::FeatureDescription(), TARGET_HLSL9, SHADER_TYPE_PIXEL,
+                                            row.source.c_str(), 10);
+  EXPECT_EQ(row.expected, translation.messages);
+  EXPECT_EQ(row.expected[0] == '\0', translation.ok);
+  EXPECT_EQ(translation.ok, !translation.code.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorMessages, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+TEST(TranslatorMessages, NoSourceForTheTarget) {
+  Description description = shader_fixtures::DefaultDescription();
+  description.sources.push_back({shader_fixtures::DefaultVertexSource(), TARGET_HLSL9, SHADER_TYPE_VERTEX, 4, 1});
+  Translation missing = Translate(description, TARGET_HLSL11, SHADER_TYPE_VERTEX);
+  EXPECT_EQ("Error: No vertex shader was found for target HLSL11.\n", missing.messages);
+  EXPECT_FALSE(missing.ok);
+  description.sources.push_back({"void main()\n{\n  output.color = missing;\n}\n", TARGET_ALL, SHADER_TYPE_PIXEL, 20, 2});
+  EXPECT_EQ("Error (24:18): Undeclared identifier 'missing'.\n", Translate(description, TARGET_HLSL9, SHADER_TYPE_PIXEL).messages);
+  EXPECT_TRUE(Translate(description, TARGET_HLSL9, SHADER_TYPE_VERTEX).ok);
+}
+
+}  // namespace
