@@ -270,7 +270,7 @@ TEST_F(ShaderCache, LoadFailuresAreReportedAndLeaveTheNameWithoutRendererData) {
       {"five.xml", "Failed to load shader 'five.xml': Too many pixel textures."},
       {"missing.xml", "Failed to read Shader XML file 'missing.xml':\nFile does not exist."},
       {"untranslated.xml",
-       "Failed to translate vertex shader code for target HLSL9:\nError: The shader translator is not available yet.\n"},
+       "Failed to translate vertex shader code for target HLSL9:\nError (5:1): syntax error\n"},
       {"untranslated.xml", "Failed to load shader: Failed to translate vertex shader code for target HLSL9."},
       {"unsourced.xml",
        "Failed to translate vertex shader code for target HLSL9:\nError: No vertex shader was found for target HLSL9.\n"},

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks orvel-shaderc's command line: usage errors exit 2, reading and translation failures exit 1
-with "<description path>: <text>" on standard error and no file written.
+with "<description path>: <text>" on standard error and no file written; a good description gives
+BASE.vertex and BASE.pixel for the target.
 
   check_orvel_shaderc.py -- <command to run orvel-shaderc...>
 """
@@ -53,8 +54,7 @@ def main():
         (["fx/lost.xml"], "fx/lost.xml: Failed to open or read source file 'fx/lost.src'.\n"),
         (["fx/glow.xml", "--target", "HLSL11"],
          "fx/glow.xml: No pixel shader was found for target HLSL11.\n"),
-        # Until the translator is merged every translation fails: the failure path.
-        (["fx/glow.xml"], "fx/glow.xml: Error: The shader translator is not available yet.\n"),
+        (["fx/glow.xml"], "fx/glow.xml: Error (4:1): syntax error\n"),
     ]
     for arguments, message in cases:
         result = run("--target", "GLSL21", "-o", "out", *arguments)
@@ -65,6 +65,29 @@ def main():
                 continue
             expect(line.startswith(arguments[0] + ": "), "%r: a message without the path: %r" % (arguments, line))
     expect(os.listdir(os.path.join(work, "out")) == [], "a failed run wrote %r" % os.listdir(os.path.join(work, "out")))
+
+    # A good description: both code files per target, named after the description, in OUTDIR or
+    # the current folder.
+    write("fx/tint.xml", description(
+        '<array id="vertex_input"><node id="position" semantic="POSITION" /><node id="color" semantic="COLOR" /></array>\n'
+        '<array id="vertex_constants"><node id="world_view_proj" type="FLOAT4X4" '
+        'semantic="WORLD_VIEW_PROJECTION_TRANSFORM" /></array>\n'
+        '<array id="vertex_output"><node id="position" type="FLOAT4" semantic="POSITION" />'
+        '<node id="color" type="FLOAT4" semantic="COLOR" /></array>\n'
+        '<array id="sources"><node type="vertex"><![CDATA[\nvoid main()\n{\n'
+        '\toutput.position = input.position * world_view_proj;\n\toutput.color = input.color;\n}\n]]></node>\n'
+        '<node type="pixel"><![CDATA[\nvoid main()\n{\n\toutput.color = input.color;\n}\n]]></node></array>\n'))
+    for target, outdir, vertex_mark, pixel_mark in (
+            ("GLSL21", "out", "gl_Position = _in_position * world_view_proj;", "gl_FragColor = _vary_color;"),
+            ("HLSL9", None, "struct VertexInput", "float4 color : COLOR0;")):
+        arguments = ["--target", target, "fx/tint.xml"] + (["-o", outdir] if outdir else [])
+        result = run(*arguments)
+        expect(result.returncode == 0, "%r: %d %r" % (arguments, result.returncode, result.stderr))
+        folder = os.path.join(work, outdir or "")
+        for suffix, mark in (("vertex", vertex_mark), ("pixel", pixel_mark)):
+            path = os.path.join(folder, "tint." + suffix)
+            text = open(path).read() if os.path.exists(path) else ""
+            expect(mark in text, "%s: %s lacks %r:\n%s" % (target, path, mark, text))
 
     for failure in failures:
         print("FAIL:", failure)
