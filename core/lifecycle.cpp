@@ -36,6 +36,7 @@
 #include "render/transforms.h"
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
+#include "sound/sounds.h"
 
 
 void OVI_ResetState() {
@@ -44,6 +45,7 @@ void OVI_ResetState() {
   memset(&drawing, 0, sizeof drawing);
   OVI_ClearDrawingTargets();
   OVI_ResetBitmaps();
+  OVI_ResetSounds();
   OVI_SetRenderTargetAnnouncer(OVI_AnnounceRenderTargets);
   memset(&core, 0, sizeof core);
   OVI_FillServiceTable();

@@ -26,6 +26,8 @@ struct Subsystem {
   // initialised again (GPU data restored).
   void (*renderer_stopping)();
   void (*renderer_started)();
+  // After a video re-initialisation (the window and video parameters may be new).
+  void (*video_reinitialized)();
 };
 
 // The records in start-up order.
