@@ -59,6 +59,10 @@ Mixer mixer;
 const EngineServices* services;
 VoiceLayer* chosen_layer;
 bool run_feeder = true;
+unsigned (*clock_function)() = nullptr;
+std::atomic<int> feeders_running{0};
+
+unsigned Now() { return clock_function ? clock_function() : OVOS_Milliseconds(); }
 
 // The one lock: made once and kept for the life of the process, so that no re-initialisation
 // can meet a deleted lock.
@@ -290,11 +294,13 @@ void ReleaseBuffers() {
 }
 
 void FeederThread(void*) {
+  ++feeders_running;
   while (!mixer.quit.load()) {
     OVI_BrixMixer()->update();
     if (mixer.quit.load()) break;
     OVOS_Sleep(BRIX_FEED_PERIOD_MS);
   }
+  --feeders_running;
 }
 
 // ---- The table's entries.
@@ -686,7 +692,7 @@ void StepFade(Voice& voice, float dt) {
 void Update() {
   Guard guard;
   if (!mixer.running) return;
-  unsigned now = OVOS_Milliseconds();
+  unsigned now = Now();
   if (!mixer.updated_once) {
     mixer.updated_once = true;
     mixer.last_update = now;
@@ -807,6 +813,14 @@ const BrixMixer* OVI_BrixMixer() { return &table; }
 void OVI_BrixSetServices(const EngineServices* table_of_services) { services = table_of_services; }
 void OVI_BrixSetVoiceLayer(VoiceLayer* layer) { chosen_layer = layer; }
 void OVI_BrixSetFeeder(bool run) { run_feeder = run; }
+void OVI_BrixSetClock(unsigned (*clock)()) { clock_function = clock; }
+VoiceBuffer* OVI_BrixVoiceBuffer(int id) {
+  Guard guard;
+  Voice* voice = Find(id);
+  return voice ? voice->buffer : nullptr;
+}
+
+int OVI_BrixFeedersRunning() { return feeders_running.load(); }
 
 BrixSample* OVI_BrixSampleFromMemory(const char* name, const unsigned char* data, int size, int flags) {
   BrixSample* sample = NewSample(name, flags);

@@ -81,6 +81,12 @@ void OVI_BrixSetServices(const EngineServices* services);
 void OVI_BrixSetVoiceLayer(VoiceLayer* layer);
 // Whether the feeder thread runs after init (tests drive update themselves when it does not).
 void OVI_BrixSetFeeder(bool run);
+// The millisecond clock of fades (null: the system's).
+void OVI_BrixSetClock(unsigned (*clock)());
+// The device buffer of a voice, null when there is no such voice (tests read its settings).
+VoiceBuffer* OVI_BrixVoiceBuffer(int voice);
+// How many feeder threads are inside their loop (at most one).
+int OVI_BrixFeedersRunning();
 
 // A sample from a file already in memory (name ends in ".ogg": Ogg Vorbis, else WAV); failures
 // are reported like a file's and give a sample of type 0. Free with the table's free_sample.
