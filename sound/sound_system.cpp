@@ -59,6 +59,7 @@ void ReloadAll() {
 void CreateBackEnd() {
   OV_LogLevel(LOG_SYSTEM, "SoundImplementation Library: '%s'", core.sound_implementation);
   OVI_ClearSoundInstances();
+  sound_state.music.last_update = OVI_SoundNow();  // the first step is not the time since 0
   SoundImplementation* chosen = nullptr;
   if (!core.headless) {
     for (const SoundBackEnd& row : back_ends) {
@@ -140,6 +141,7 @@ bool OVI_UseSoundImplementation(SoundImplementation* implementation) {
   UnloadAll();
   Current()->Shutdown();
   OVI_ClearSoundInstances();
+  sound_state.music.last_update = OVI_SoundNow();
   if (!implementation || !implementation->Initialize(Host(), &core.current)) {
     InstallNull();
     return implementation == nullptr;
