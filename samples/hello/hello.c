@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "orvel.h"
+#include "sound.h"
 
 #ifdef _WIN32
 #define EXPORT __declspec(dllexport)
@@ -32,6 +33,7 @@ static ov_bool OV_CALL Init(void) {
                       frame_limit > 0 ? "quitting after the frame limit" : "quit with Escape");
   sprite = program->ov->OV_LoadBitmap("res://sprite.png", 4 /* keep a texture */);
   program->ov->OV_Log("hello: sprite %s", sprite ? "loaded" : "missing");
+  HelloSoundInit(program->ov);
   return 1;
 }
 
@@ -72,6 +74,7 @@ static int OV_CALL Event(ProgramEvent event) {
   switch (event.type) {
     case OV_EVENT_POINTER_PRESSED:
       ov->OV_Log("hello: button %d pressed at %d,%d", event.word[3] & 0xffff, event.word[1], event.word[2]);
+      HelloSoundClick((float)event.word[1], (float)program->video.width);
       break;
     case OV_EVENT_WHEEL: ov->OV_Log("hello: wheel %d", event.word[3] >> 16); break;
     case OV_EVENT_KEY_PRESSED:
@@ -88,6 +91,7 @@ static int OV_CALL Event(ProgramEvent event) {
 }
 
 static void OV_CALL Shutdown(void) {
+  HelloSoundShutdown();
   if (sprite) program->ov->OV_ReleaseBitmap(sprite);
   program->ov->OV_Log("hello: shutdown after %d frames", frames);
 }
