@@ -83,8 +83,8 @@ bool OVI_ParseWav(const unsigned char* file, size_t size, WavInfo* info, char* e
       if (bits != 8 && bits != 16) return Fail(error, error_size, "Bits per sample %u is not 8 or 16 as expected.", bits);
       if (rate < 1 || rate > 384000) return Fail(error, error_size, "Sample rate %u is out of range.", rate);
       if (chunk_size > size - body)
-        return Fail(error, error_size, "Data size %zu runs past the end of the file (%zu bytes left).", chunk_size,
-                    size - body);
+        return Fail(error, error_size, "Data size %lu runs past the end of the file (%lu bytes left).",
+                    static_cast<unsigned long>(chunk_size), static_cast<unsigned long>(size - body));
       size_t frame = channels * bits / 8;
       info->channels = static_cast<int>(channels);
       info->bits = static_cast<int>(bits);
