@@ -1,6 +1,7 @@
 // The DirectSound voice layer: "DSOUND.DLL" is loaded when the layer opens, so the runtime starts
 // on a machine without it (the engine then falls back to the null sound).
 #include <windows.h>
+#include <mmsystem.h>
 #include <mmreg.h>
 #include <dsound.h>
 
