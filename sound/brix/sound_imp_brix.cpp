@@ -135,10 +135,9 @@ void SoundImpBRIX::SetVoiceLooping(int voice, bool loop) { mixer_->set_loop(voic
 void SoundImpBRIX::SetVoicePitch(int voice, float pitch) { mixer_->set_pitch(voice, pitch); }
 bool SoundImpBRIX::IsVoicePlaying(int voice) { return mixer_->get_state(voice) > 0; }
 
-void SoundImpBRIX::PlayMusic(Sound* music, float volume) {
-  music_voice_ = PlaySoundOnce(music, volume, 0.0f, 1.0f);
-  SetVoiceLooping(music_voice_, true);
-}
+// Started looping: a music shorter than half a buffer would otherwise have its first fill end in
+// silence before the loop is switched on.
+void SoundImpBRIX::PlayMusic(Sound* music, float volume) { music_voice_ = PlaySound(music, volume, 0.0f, 1.0f, true); }
 
 void SoundImpBRIX::StopMusic() {
   StopVoice(music_voice_);

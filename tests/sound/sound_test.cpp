@@ -329,6 +329,29 @@ TEST_F(SoundApi, TheMixerPlaysThroughTheServiceTable) {
   EXPECT_EQ(settings.frequency, 44100);
   ov->OV_StopSound(id);
   EXPECT_FALSE(playing[0]->Read().playing);
+
+  // Music shorter than half a buffer loops from the first fill on, without a silent gap.
+  ov->OV_SetSoundVolume(1.0f);
+  ov->OV_PlayMusic(beep, 1.0f, 0.0f);
+  Frames(50);
+  MemoryVoiceBuffer* music = nullptr;
+  for (MemoryVoiceBuffer* buffer : layer.Buffers())
+    if (buffer->Read().playing && buffer->Channels() == 1) music = buffer;
+  ASSERT_NE(music, nullptr);
+  music->Record(true);
+  for (int i = 0; i < 40; ++i) {
+    music->Advance(25);
+    OVI_BrixMixer()->update();
+  }
+  std::vector<unsigned char> heard = music->Heard();
+  int longest = 0, quiet = 0;
+  for (size_t i = 0; i + 1 < heard.size(); i += 2) {
+    short sample = static_cast<short>(heard[i] | (heard[i + 1] << 8));
+    quiet = (sample > -300 && sample < 300) ? quiet + 1 : 0;
+    longest = quiet > longest ? quiet : longest;
+  }
+  EXPECT_GT(heard.size(), 40000u);
+  EXPECT_LT(longest, 20);  // a sine's zero crossings, not a gap
   OVI_ResetSounds();
   OVI_BrixSetVoiceLayer(nullptr);
   OVI_BrixSetFeeder(true);
