@@ -37,6 +37,7 @@
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
 #include "shadertool/cache/shader_cache.h"
+#include "sound/sounds.h"
 
 
 void OVI_ResetState() {
@@ -46,6 +47,7 @@ void OVI_ResetState() {
   OVI_ClearDrawingTargets();
   OVI_ResetBitmaps();
   OVI_ResetShaders();
+  OVI_ResetSounds();
   OVI_SetRenderTargetAnnouncer(OVI_AnnounceRenderTargets);
   memset(&core, 0, sizeof core);
   OVI_FillServiceTable();

@@ -5,5 +5,6 @@
 #include "ov_types.h"
 #include "ov_program.h"
 #include "ov_services.h"
+#include "ov_sound.h"
 
 #endif

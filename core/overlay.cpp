@@ -10,6 +10,7 @@
 #include "platform/os/ov_os.h"
 #include "render/transforms.h"
 #include "resources/bitmaps.h"
+#include "sound/sounds.h"
 
 namespace {
 
@@ -69,9 +70,9 @@ void OVI_OverlayTransform(OV_Matrix* out) {
 }
 
 void OVI_RefreshMemoryEstimates() {
-  // The font (32) and sound (512) tables add their sizes here as they are built.
+  // The font table (32) adds its sizes here once it is built.
   BitmapUsage bitmaps = OVI_BitmapUsage();
-  double system = bitmaps.system, gpu = bitmaps.gpu, image = bitmaps.image, sound = 0;
+  double system = bitmaps.system, gpu = bitmaps.gpu, image = bitmaps.image, sound = OVI_SoundMemory();
   service_table.OV_SetKeyState(KEY_MEMORY_SYSTEM, static_cast<int>(system));
   service_table.OV_SetKeyState(KEY_MEMORY_GPU, static_cast<int>(gpu));
   service_table.OV_SetKeyState(KEY_MEMORY_IMAGE, static_cast<int>(image));
@@ -80,13 +81,14 @@ void OVI_RefreshMemoryEstimates() {
 }
 
 void OVI_ListResourceUsage() {
-  // The sound and font tables list their records under their headings once they exist.
+  // The font table lists its records under its heading once it exists.
   BitmapUsage usage = OVI_BitmapUsage();
   double bitmaps = usage.system + usage.gpu, sounds = 0, fonts = 0;
   OV_LogLevel(LOG_SYSTEM, "Listing Resource Usage.");
   OV_LogLevel(LOG_SYSTEM, "\nBitmaps:");
   OVI_ListBitmaps();
   OV_LogLevel(LOG_SYSTEM, "\nSounds:");
+  sounds = OVI_ListSounds();
   OV_LogLevel(LOG_SYSTEM, "\nFonts:");
   OV_LogLevel(LOG_SYSTEM, "Total %.1fKB allocated for bitmaps in (system+gpu) memory.", bitmaps / 1024);
   OV_LogLevel(LOG_SYSTEM, "Total %.1fKB allocated for sounds in system memory.", sounds / 1024);

@@ -20,31 +20,6 @@ void OVI_FillPendingSlots(EngineServices* table) {
   PLACEHOLDER(table, OV_GetTextWidth);
   PLACEHOLDER(table, OV_GetTextHeight);
 
-  // Sound and music (62-84).
-  PLACEHOLDER(table, OV_GetSound);
-  PLACEHOLDER(table, OV_GetSoundEx);
-  PLACEHOLDER(table, OV_LoadSound);
-  PLACEHOLDER(table, OV_ReleaseSound);
-  PLACEHOLDER(table, OV_SetSoundVolume);
-  PLACEHOLDER(table, OV_PlaySound);
-  PLACEHOLDER(table, OV_PlaySoundEx);
-  PLACEHOLDER(table, OV_StopSound);
-  PLACEHOLDER(table, OV_SetSoundPan);
-  PLACEHOLDER(table, OV_SetSoundInstanceVolume);
-  PLACEHOLDER(table, OV_PauseSound);
-  PLACEHOLDER(table, OV_SetSoundLooping);
-  PLACEHOLDER(table, OV_SetSoundPitch);
-  PLACEHOLDER(table, OV_IsSoundPlaying);
-  PLACEHOLDER(table, OV_GetPlayingSound);
-  PLACEHOLDER(table, OV_SlideSoundVolume);
-  PLACEHOLDER(table, OV_FadeOutSound);
-  PLACEHOLDER(table, OV_PlayMusic);
-  PLACEHOLDER(table, OV_StopMusic);
-  PLACEHOLDER(table, OV_PauseMusic);
-  PLACEHOLDER(table, OV_SetMusicLooping);
-  PLACEHOLDER(table, OV_GetMusic);
-  PLACEHOLDER(table, OV_SlideMusicVolume);
-
   // Bitmap frames (106): frame sequences come with the texture atlases.
   PLACEHOLDER(table, OV_SetBitmapFrame);
 }

@@ -28,6 +28,7 @@
 #include "shadertool/cache/shader_cache.h"
 #include "services/module_registry.h"
 #include "services/service_tables.h"
+#include "sound/sounds.h"
 
 namespace {
 
@@ -179,14 +180,6 @@ bool StartInput() {
 
 void UpdateInput(float) { OVI_UpdateInputImplementations(); }
 
-// ---- Sound: the null sound until the mixer arrives.
-bool StartSound() {
-  if (core.program->video.no_sound) OV_Log("Sounds disabled. Null Sound Implementation in use.");
-  return true;
-}
-
-void StopSound() { OV_Log("Releasing Sound Implementation."); }
-
 // In start-up order; each row names only the hooks it has (GCC 12 warns about the others).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -228,7 +221,12 @@ const Subsystem subsystems[] = {
      .frame_begin = UpdateInput,
      .after_present = OVI_PostUpdateInputImplementations,
      .set_active = OVI_SetInputImplementationsActive},
-    {.name = "sound", .initialize = StartSound, .shutdown = StopSound},
+    {.name = "sound",
+     .fill_slots = OVI_FillSoundSlots,
+     .initialize = OVI_StartSound,
+     .shutdown = OVI_StopSound,
+     .frame_begin = OVI_UpdateSound,
+     .video_reinitialized = OVI_ReinitializeSound},
     // The slots of the subsystems still to come answer with placeholders (core/pending_slots.cpp).
     {.name = "pending", .fill_slots = OVI_FillPendingSlots},
 };

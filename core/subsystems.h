@@ -28,6 +28,8 @@ struct Subsystem {
   void (*renderer_started)();
   // Each frame before frame_begin: true holds the program's time still this frame (step 0).
   bool (*pauses_frame)();
+  // After a video re-initialisation (the window and video parameters may be new).
+  void (*video_reinitialized)();
 };
 
 // The records in start-up order.

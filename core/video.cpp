@@ -199,7 +199,12 @@ void OVI_ApplyReinit() {
   core.reinit_requested = false;
   if (ForceWindowed(core.requested)) core.requested.windowed = 1;
   if (ForceWindowed(core.current)) core.current.windowed = 1;
-  // The sound implementation is re-created here once sound exists.
+  // Sound turned off only for the active parameters (not by the feature) comes back on.
+  if (core.current.no_sound && !OVI_HasFeature("NO_SOUND")) {
+    core.current.no_sound = 0;
+    if (core.program) core.program->video.no_sound = 0;
+    OVI_CallSubsystems(&Subsystem::video_reinitialized);
+  }
   if (SameMode(core.requested, core.current)) return;
   OV_LogLevel(LOG_SYSTEM, "Applying ReInit: %dx%d (%s) -> %dx%d (%s)", core.current.width, core.current.height,
               core.current.windowed ? "w" : "fs", core.requested.width, core.requested.height,
@@ -244,6 +249,7 @@ void OVI_ReinitializeVideo() {
   OVI_SetupAutoscaling();
   OVI_UpdateAutoscaling();
   OVI_ClearInputStates();
+  OVI_CallSubsystems(&Subsystem::video_reinitialized);
   SendReinitEvent(1);
   // Render-target bitmaps are sent as events of type 15 by the screen-size event's dispatch.
   ProgramEvent size = {};

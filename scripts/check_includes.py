@@ -17,6 +17,7 @@ ENGINE = ["core", "filesystem", "data", "resources", "render", "input", "platfor
           "services", "modules"]
 BACK_ENDS = {
     "render/d3d9": {"render", "shadertool", "platform/os", "interface"},
+    "sound/brix": {"sound", "platform/os", "interface"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 

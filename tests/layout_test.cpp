@@ -27,6 +27,7 @@ TEST(Layout, RecordSizes) {
   EXPECT_EQ(sizeof(OV_Matrix), 64u);
   EXPECT_EQ(sizeof(LeaderboardScore), 332u);
   EXPECT_EQ(sizeof(ov_bool), 1u);
+  EXPECT_EQ(sizeof(Sound), 48u);
 }
 
 TEST(Layout, FieldOffsets) {
@@ -57,6 +58,13 @@ TEST(Layout, FieldOffsets) {
       FIELD(EngineServices, OV_SetColor, 121 * 4), FIELD(EngineServices, OV_DrawText, 132 * 4),
       FIELD(EngineServices, OV_GetRenderStatei, 150 * 4), FIELD(EngineServices, cloud, 151 * 4),
       FIELD(EngineServices, buffers, 159 * 4),
+      FIELD(Sound, name, 0),                      FIELD(Sound, hash, 4),
+      FIELD(Sound, kind, 8),                      FIELD(Sound, index, 12),
+      FIELD(Sound, reference_count, 16),          FIELD(Sound, load_state, 18),
+      FIELD(Sound, file, 20),                     FIELD(Sound, flags, 24),
+      FIELD(Sound, duration, 28),                 FIELD(Sound, reserved_32, 32),
+      FIELD(Sound, last_start_time, 36),          FIELD(Sound, data_size, 40),
+      FIELD(Sound, sample, 44),
   };
   for (const Field& field : fields) EXPECT_EQ(field.actual, field.expected) << field.name;
 }

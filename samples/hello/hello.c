@@ -9,6 +9,7 @@
 
 #include "orvel.h"
 #include "scores.h"
+#include "sound.h"
 
 #ifdef _WIN32
 #define EXPORT __declspec(dllexport)
@@ -34,6 +35,7 @@ static ov_bool OV_CALL Init(void) {
   sprite = program->ov->OV_LoadBitmap("res://sprite.png", 4 /* keep a texture */);
   program->ov->OV_Log("hello: sprite %s", sprite ? "loaded" : "missing");
   HelloScores_Start(program->ov);
+  HelloSoundInit(program->ov);
   return 1;
 }
 
@@ -75,6 +77,7 @@ static int OV_CALL Event(ProgramEvent event) {
   switch (event.type) {
     case OV_EVENT_POINTER_PRESSED:
       ov->OV_Log("hello: button %d pressed at %d,%d", event.word[3] & 0xffff, event.word[1], event.word[2]);
+      HelloSoundClick((float)event.word[1], (float)program->video.width);
       break;
     case OV_EVENT_WHEEL: ov->OV_Log("hello: wheel %d", event.word[3] >> 16); break;
     case OV_EVENT_KEY_PRESSED:
@@ -91,6 +94,7 @@ static int OV_CALL Event(ProgramEvent event) {
 }
 
 static void OV_CALL Shutdown(void) {
+  HelloSoundShutdown();
   if (sprite) program->ov->OV_ReleaseBitmap(sprite);
   HelloScores_Submit(program->ov, frames);
   program->ov->OV_Log("hello: shutdown after %d frames", frames);

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Runs sound_capture.exe under Wine with its output paced to the clock and checks what was heard.
+
+  check_sound_capture.py -- <command...>
+
+The ALSA file plugin writes to a pipe read by this script's pacer (--pace OUT), which takes the
+stream at its byte rate (48 kHz, 2 channels, 32-bit float samples despite the header's integer
+PCM), so that the capture's timeline is the program's. The program prints the parts it played
+("mark NAME FROM_MS TO_MS"); each part is checked inside its window, away from its edges.
+"""
+import argparse
+import array
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+RATE = 48000
+FRAME = 8  # two 32-bit floats
+
+
+def pace(out_path):
+    start = time.monotonic()
+    taken = 0
+    with open(out_path, "wb") as out:
+        while True:
+            chunk = sys.stdin.buffer.read(4096)
+            if not chunk:
+                break
+            out.write(chunk)
+            taken += len(chunk)
+            ahead = taken / (RATE * FRAME) - (time.monotonic() - start)
+            if ahead > 0:
+                time.sleep(ahead)
+
+
+def left_channel(path):
+    data = open(path, "rb").read()
+    offset = 12
+    while offset + 8 <= len(data):
+        if data[offset:offset + 4] == b"data":
+            body = data[offset + 8:]
+            samples = array.array("f")
+            samples.frombytes(body[: len(body) // FRAME * FRAME])
+            return samples[0::2]
+        offset += 8 + int.from_bytes(data[offset + 4:offset + 8], "little")
+    raise ValueError("no data chunk")
+
+
+def window(left, start_ms, end_ms, margin_ms=150):
+    a = int((start_ms + margin_ms) * RATE / 1000)
+    b = int((end_ms - margin_ms) * RATE / 1000)
+    return left[a:b]
+
+
+def rms(part):
+    return math.sqrt(sum(v * v for v in part) / max(1, len(part)))
+
+
+def power(part, hertz):
+    """Goertzel: the strength of one frequency, as an amplitude."""
+    k = 2 * math.cos(2 * math.pi * hertz / RATE)
+    s1 = s2 = 0.0
+    for v in part:
+        s1, s2 = v + k * s1 - s2, s1
+    return math.sqrt(max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) * 2 / len(part)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pace")
+    parser.add_argument("command", nargs="*")
+    args = parser.parse_args()
+    if args.pace:
+        pace(args.pace)
+        return 0
+
+    work = tempfile.mkdtemp(prefix="orvel-capture-")
+    capture = os.path.join(work, "capture.wav")
+    pipe = "|%s %s --pace %s" % (sys.executable, os.path.abspath(__file__), capture)
+    result = subprocess.run(args.command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            env=dict(os.environ, ORVEL_SOUND_PIPE=pipe))
+    output = result.stdout.decode("utf-8", "replace")
+    print(output)
+    if result.returncode != 0:
+        print("check_sound_capture: the program exited with status %d" % result.returncode)
+        return 1
+    time.sleep(1)  # the pacer writes the last of the stream
+    marks = {}
+    for line in output.splitlines():
+        words = line.split()
+        if len(words) == 4 and words[0] == "mark":
+            marks[words[1]] = (int(words[2]), int(words[3]))
+    left = left_channel(capture)
+    failures = []
+
+    tone = window(left, *marks["tone"])
+    f440 = power(tone, 440)
+    print("tone: rms %.3f, 440 Hz at %.3f" % (rms(tone), f440))
+    if not 0.4 < f440 < 0.6 or power(tone, 660) > 0.05:
+        failures.append("the tone is not a 440 Hz sine of half amplitude")
+
+    two = window(left, *marks["two"])
+    both = (power(two, 440), power(two, 660))
+    print("two: 440 Hz at %.3f, 660 Hz at %.3f" % both)
+    if not all(0.4 < p < 0.6 for p in both):
+        failures.append("the two sounds are not both heard")
+
+    start, end = marks["fade"]
+    levels = [rms(window(left, start + i * 250, start + (i + 1) * 250, 20)) for i in range(4)]
+    after = rms(window(left, end, end + 250, 20))
+    print("fade: %s, then %.4f" % (" ".join("%.3f" % v for v in levels), after))
+    if not all(a > b for a, b in zip(levels, levels[1:])) or after > 0.002 or levels[0] < 0.1:
+        failures.append("the fade does not fall steadily to silence")
+
+    music = window(left, *marks["music"])
+    quiet = longest = 0
+    for v in music:
+        quiet = quiet + 1 if abs(v) < 0.01 else 0
+        longest = max(longest, quiet)
+    print("music: 320 Hz at %.3f, longest quiet run %d samples" % (power(music, 320), longest))
+    if power(music, 320) < 0.4 or longest > 48:
+        failures.append("the music does not loop without a gap")
+
+    silence = window(left, *marks["silence"])
+    print("silence: rms %.5f" % rms(silence))
+    if rms(silence) > 0.001:
+        failures.append("sound is heard after stop")
+
+    for failure in failures:
+        print("check_sound_capture: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

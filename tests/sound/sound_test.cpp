@@ -1,0 +1,360 @@
+// The sound API against a back end that records its calls: names, reference counts and
+// hibernation, the file names tried, instance starts and their limits, delayed starts, fades and
+// slides, the music channel, the disabled flag, and the back end's re-creation. Then the real
+// mixer over memory voices behind the service table.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/base/core_state.h"
+#include "core/service_table.h"
+#include "sound/brix/memory_voices.h"
+#include "sound/brix/mixer.h"
+#include "sound/sound_implementation.h"
+#include "sound/sounds.h"
+#include "tests/sound/wav_writer.h"
+#include "tests/support/file_system_fixture.h"
+
+namespace {
+
+int now_ms;
+int Clock() { return now_ms; }
+
+// Loads the paths it is told exist; every voice plays until stopped.
+class RecordingSound : public SoundImplementationNull {
+ public:
+  std::set<std::string> files;
+  std::vector<std::string> tried, calls;
+  std::set<int> playing;
+  int next_voice = 1, initialized = 0, shutdowns = 0;
+  float last_volume = -1, music_volume = -1;
+  bool fail_initialize = false;
+
+  bool Initialize(const SoundHost* host, const VideoParameters* video) override {
+    SoundImplementationNull::Initialize(host, video);
+    ++initialized;
+    return !fail_initialize;
+  }
+  void Shutdown() override { ++shutdowns; }
+  bool LoadSound(Sound* sound, const char* path) override {
+    tried.push_back(path);
+    if (!files.count(path)) return false;
+    sound->sample = this;
+    sound->duration = 1.0f;
+    return true;
+  }
+  void UnloadSound(Sound* sound) override {
+    if (sound->sample) calls.push_back(std::string("unload ") + sound->name);
+    sound->sample = nullptr;
+  }
+  int PlaySound(Sound* sound, float volume, float, float, bool loop) override {
+    calls.push_back(std::string("play ") + sound->name + (loop ? " loop" : ""));
+    playing.insert(next_voice);
+    last_volume = volume;
+    return next_voice++;
+  }
+  void StopVoice(int voice) override {
+    calls.push_back("stop " + std::to_string(voice));
+    playing.erase(voice);
+  }
+  void SetVoiceVolume(int, float volume) override { last_volume = volume; }
+  bool IsVoicePlaying(int voice) override { return playing.count(voice) != 0; }
+  void PlayMusic(Sound* music, float volume) override {
+    calls.push_back(std::string("music ") + music->name);
+    music_volume = volume;
+  }
+  void StopMusic() override { calls.push_back("stop music"); }
+  void SetMusicVolume(float volume) override { music_volume = volume; }
+};
+
+RecordingSound* back_end;
+ProgramInterface program;
+
+class SoundApi : public FileSystemFixture {
+ protected:
+  RecordingSound recording;
+  void SetUp() override {
+    FileSystemFixture::SetUp();
+    program = ProgramInterface();
+    UseProgram(&program);
+    core.print_reference_count_changes = true;
+    now_ms = 10000;
+    OVI_SetSoundClock(Clock);
+    back_end = &recording;
+    recording.files = {"sfx/shot.wav", "music/theme.ogg", "music/other.wav"};
+    ASSERT_TRUE(OVI_UseSoundImplementation(&recording));
+  }
+  void TearDown() override {
+    OVI_ResetSounds();
+    OVI_SetSoundClock(nullptr);
+    FileSystemFixture::TearDown();
+  }
+  // Frames of ms each, for a total of ms.
+  void Frames(int ms, int step = 50) {
+    for (int t = 0; t < ms; t += step) {
+      now_ms += step;
+      OVI_UpdateSound(step / 1000.0f);
+    }
+  }
+};
+
+TEST_F(SoundApi, SoundRecordLayout) {
+  Sound* sound = OV_LoadSound("sfx/shot");
+  ASSERT_NE(sound, nullptr);
+  EXPECT_STREQ(sound->name, "sfx/shot");
+  unsigned hash = 0;
+  for (const char* p = "sfx/shot"; *p; ++p) hash = hash * 37 + static_cast<unsigned char>(*p);
+  EXPECT_EQ(sound->hash, hash);
+  EXPECT_EQ(sound->kind, 2);
+  EXPECT_EQ(sound->index, 0);
+  EXPECT_EQ(sound->reserved_32, -1);
+  EXPECT_EQ(sound->load_state, 4);
+  EXPECT_STREQ(sound->file, "sfx/shot.wav");
+}
+
+TEST_F(SoundApi, LoadingTwiceCountsAndReleasingTwiceHibernates) {
+  Sound* first = OV_LoadSound("sfx/shot");
+  EXPECT_EQ(OV_LoadSound("sfx/shot"), first);
+  EXPECT_EQ(first->reference_count, 2);
+  OV_ReleaseSound(first);
+  OV_ReleaseSound(first);
+  EXPECT_EQ(first->reference_count, 0);
+  EXPECT_EQ(first->load_state, 0);
+  EXPECT_EQ(first->sample, nullptr);
+  EXPECT_STREQ(first->name, "sfx/shot");  // the record stays
+  EXPECT_EQ(Logged("Hibernating sound 'sfx/shot'.."), 1);
+  recording.tried.clear();
+  EXPECT_EQ(OV_LoadSound("sfx/shot"), first);
+  EXPECT_EQ(first->reference_count, 1);
+  EXPECT_EQ(recording.tried, std::vector<std::string>{"sfx/shot.wav"});  // loaded again
+  OV_ReleaseSound(first);
+  OV_ReleaseSound(first);
+  EXPECT_EQ(first->reference_count, 0);
+  EXPECT_EQ(Logged("[POPUP] Sound 'sfx/shot' reference count less than zero."), 1);
+}
+
+TEST_F(SoundApi, GetSoundCountsOnceAndFindOnlyNeverCreates) {
+  EXPECT_EQ(OV_GetSoundEx("sfx/shot", OV_SOUND_FIND_ONLY), nullptr);
+  EXPECT_EQ(OVI_SoundSlotsUsed(), 0);
+  Sound* sound = OV_GetSound("sfx/shot");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(OV_GetSound("sfx/shot"), sound);
+  EXPECT_EQ(sound->reference_count, 1);
+  EXPECT_EQ(OV_GetSoundEx("sfx/shot", OV_SOUND_FIND_ONLY), sound);
+  OV_LoadSound("sfx/shot");
+  EXPECT_EQ(sound->reference_count, 2);
+  Sound* lazy = OV_GetSoundEx("sfx/later", OV_SOUND_CREATE_ONLY);
+  EXPECT_EQ(lazy->load_state, 0);
+  EXPECT_EQ(recording.tried.size(), 1u);  // only sfx/shot was tried
+}
+
+TEST_F(SoundApi, FileNamesAreTriedInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tried;
+    const char* file;
+  } cases[] = {
+      {"music/theme", {"music/theme.wav", "music/theme.ogg"}, "music/theme.ogg"},
+      {"music/theme.ogg", {"music/theme.ogg"}, nullptr},
+      {"missing", {"missing.wav", "missing.ogg", "missing.mp3"}, nullptr},
+      {"!NONE", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    recording.tried.clear();
+    Sound* sound = OV_LoadSound(c.name);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(recording.tried, c.tried) << c.name;
+    if (c.file) EXPECT_STREQ(sound->file, c.file) << c.name;
+    EXPECT_EQ(sound->load_state, 4) << c.name;
+  }
+  EXPECT_EQ(Logged("[POPUP] Sound resource 'missing' not found."), 1);
+  EXPECT_EQ(Logged("[POPUP] Sound name 'music/theme.ogg' has file extension."), 1);
+}
+
+TEST_F(SoundApi, TheTableHoldsFiveHundredTwelveSounds) {
+  for (int i = 0; i < SOUND_SLOTS; ++i) ASSERT_NE(OV_GetSoundEx(("s" + std::to_string(i)).c_str(), 0), nullptr);
+  EXPECT_EQ(OV_GetSoundEx("one more", 0), nullptr);
+  EXPECT_EQ(Logged("[POPUP]  ! Orvel out of free sounds."), 1);
+}
+
+TEST_F(SoundApi, StartsAreLimitedPerSound) {
+  Sound* shot = OV_LoadSound("sfx/shot");
+  EXPECT_NE(OV_PlaySound(shot, 1, 0, 1), 0);
+  EXPECT_EQ(OV_PlaySound(shot, 1, 0, 1), 0);  // within 24 ms of the last start
+  now_ms += 25;
+  EXPECT_NE(OV_PlaySound(shot, 1, 0, 1), 0);
+  for (int i = 2; i < SOUND_SAME_SOUND_LIMIT; ++i) {
+    now_ms += 25;
+    EXPECT_NE(OV_PlaySound(shot, 1, 0, 1), 0) << i;
+  }
+  now_ms += 25;
+  EXPECT_EQ(OV_PlaySound(shot, 1, 0, 1), 0);  // a 21st live instance
+  EXPECT_EQ(OV_PlaySound(OV_LoadSound("!NONE"), 1, 0, 1), 0);
+  EXPECT_EQ(OV_PlaySound(nullptr, 1, 0, 1), 0);
+}
+
+TEST_F(SoundApi, DelayedStartsAreCutToFifteenSeconds) {
+  Sound* shot = OV_LoadSound("sfx/shot");
+  int id = OV_PlaySoundEx(shot, 1, 0, 1, 0, 20.0f);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(Logged("[POPUP] Trying to play sound 'sfx/shot' with too long delay 20.0s (warning triggers at 15s)"), 1);
+  EXPECT_TRUE(OV_IsSoundPlaying(id));  // pending counts as playing
+  Frames(14950);
+  EXPECT_EQ(recording.calls.size(), 0u);
+  Frames(100);
+  EXPECT_EQ(recording.calls, std::vector<std::string>{"play sfx/shot"});
+  EXPECT_EQ(OV_GetPlayingSound(id), shot);
+  OV_StopSound(id);
+  EXPECT_FALSE(OV_IsSoundPlaying(id));
+}
+
+TEST_F(SoundApi, SlidesAndFadesStepLinearlyAndEndOnTheTarget) {
+  Sound* shot = OV_LoadSound("sfx/shot");
+  struct Case {
+    float from, to, seconds;
+    std::vector<float> steps;  // the volume after each 250 ms frame
+  } cases[] = {
+      {1.0f, 0.5f, 1.0f, {0.875f, 0.75f, 0.625f, 0.5f}},
+      {0.2f, 0.7f, 0.5f, {0.45f, 0.7f}},
+      {0.9f, 0.3f, 0.7f, {0.6857143f, 0.4714286f, 0.3f}},
+  };
+  for (const Case& c : cases) {
+    Frames(100);
+    int id = OV_PlaySoundEx(shot, c.from, 0, 1, 1, 0);
+    OV_SlideSoundVolume(id, c.to, c.seconds);
+    for (float expected : c.steps) {
+      Frames(250, 250);
+      EXPECT_NEAR(recording.last_volume, expected, 1e-5) << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(recording.last_volume, c.to);  // exactly
+    OV_StopSound(id);
+  }
+  Frames(100);
+  int id = OV_PlaySoundEx(shot, 1, 0, 1, 1, 0);
+  OV_FadeOutSound(id, 0.5f);
+  Frames(500, 250);
+  EXPECT_FALSE(OV_IsSoundPlaying(id));
+  EXPECT_EQ(recording.calls.back(), "stop " + std::to_string(recording.next_voice - 1));
+}
+
+TEST_F(SoundApi, MusicFadesOutBeforeTheNextStarts) {
+  Sound* theme = OV_LoadSound("music/theme");
+  Sound* other = OV_LoadSound("music/other");
+  OV_PlayMusic(theme, 0.8f, 0.0f);
+  EXPECT_EQ(OV_GetMusic(), theme);
+  Frames(50);
+  EXPECT_EQ(recording.calls, std::vector<std::string>{"music music/theme"});
+  EXPECT_EQ(recording.music_volume, 0.8f);
+  OV_PlayMusic(theme, 0.4f, 0.0f);  // the same music: only its volume slides, over 1 s
+  Frames(500);
+  EXPECT_NEAR(recording.music_volume, 0.6f, 1e-5);
+  Frames(500);
+  EXPECT_NEAR(recording.music_volume, 0.4f, 1e-5);
+  OV_PlayMusic(other, 1.0f, 2.0f);
+  EXPECT_EQ(OV_GetMusic(), other);
+  Frames(950);
+  EXPECT_EQ(recording.calls.size(), 1u);  // the old one is still fading out
+  Frames(100, 100);
+  EXPECT_EQ(recording.calls, (std::vector<std::string>{"music music/theme", "stop music", "music music/other"}));
+  EXPECT_EQ(recording.music_volume, 0.0f);  // fading in over 2 s
+  Frames(1000);
+  EXPECT_NEAR(recording.music_volume, 0.5f, 0.03f);
+  OV_StopMusic(0.5f);
+  EXPECT_EQ(OV_GetMusic(), nullptr);
+  Frames(600);
+  EXPECT_EQ(recording.calls.back(), "stop music");
+}
+
+TEST_F(SoundApi, DisabledSoundDoesNothingButCountRecords) {
+  program.video.no_sound = 1;
+  OVI_ReinitializeSound();
+  Sound* shot = OV_LoadSound("sfx/shot");
+  EXPECT_NE(shot, nullptr);
+  EXPECT_EQ(OV_PlaySound(shot, 1, 0, 1), 0);
+  OV_PlayMusic(shot, 1, 0);
+  EXPECT_EQ(OV_GetMusic(), nullptr);
+  EXPECT_STREQ(OVI_SoundImplementation()->GetName(), "SoundImp Null");
+  EXPECT_EQ(Logged("Sounds disabled. Null Sound Implementation in use."), 1);
+}
+
+TEST_F(SoundApi, AVideoReinitialisationRemakesTheBackEndAndReloads) {
+  Sound* shot = OV_LoadSound("sfx/shot");
+  Sound* theme = OV_LoadSound("music/theme");
+  OV_PlayMusic(theme, 1, 0);
+  Frames(50);
+  recording.calls.clear();
+  recording.tried.clear();
+  core.headless = true;  // no back end in a headless run: the null sound
+  OVI_ReinitializeSound();
+  EXPECT_EQ(recording.shutdowns, 1);
+  EXPECT_EQ(shot->sample, nullptr);  // given back to the back end that made it
+  EXPECT_EQ(recording.calls, (std::vector<std::string>{"unload sfx/shot", "unload music/theme"}));
+  EXPECT_STREQ(OVI_SoundImplementation()->GetName(), "SoundImp Null");
+  EXPECT_EQ(Logged("No Sound Implementation available."), 1);
+  recording.calls.clear();
+  ASSERT_TRUE(OVI_UseSoundImplementation(&recording));
+  EXPECT_EQ(shot->sample, &recording);  // loaded into the new back end
+  EXPECT_EQ(recording.tried, (std::vector<std::string>{"sfx/shot.wav", "music/theme.wav", "music/theme.ogg"}));
+}
+
+// The mixer behind the service table, over memory voices: a WAV from res:// plays at the volume
+// and pitch asked for, through the program's slots.
+TEST_F(SoundApi, TheMixerPlaysThroughTheServiceTable) {
+  MemoryVoiceLayer layer(false);
+  OVI_BrixSetVoiceLayer(&layer);
+  OVI_BrixSetFeeder(false);
+  Write("res://sfx/beep.wav", MakeWav(Pcm16(Sine(1000, 0.5, 22050, 2205)), {1, 22050, 16, 1, -1}));
+  OV_AddSearchPath("res://", 0);
+  OVI_ReinitializeSound();
+  EXPECT_STREQ(OVI_SoundImplementation()->GetName(), "Tarnwick Brix Mixer");
+  const EngineServices* ov = &service_table;
+  Sound* beep = ov->OV_LoadSound("sfx/beep");
+  ASSERT_NE(beep, nullptr);
+  EXPECT_STREQ(beep->file, "sfx/beep.wav");
+  EXPECT_NEAR(beep->duration, 0.1f, 1e-4);
+  EXPECT_EQ(beep->data_size, 4410);
+  ov->OV_SetSoundVolume(0.5f);
+  int id = ov->OV_PlaySound(beep, 1.0f, -1.0f, 2.0f);
+  ASSERT_NE(id, 0);
+  std::vector<MemoryVoiceBuffer*> playing;
+  for (MemoryVoiceBuffer* buffer : layer.Buffers())
+    if (buffer->Read().playing && buffer->Channels() == 1) playing.push_back(buffer);
+  ASSERT_EQ(playing.size(), 1u);
+  MemoryVoiceBuffer::Settings settings = playing[0]->Read();
+  EXPECT_EQ(settings.attenuation, -1000);
+  EXPECT_EQ(settings.pan, -10000);
+  EXPECT_EQ(settings.frequency, 44100);
+  ov->OV_StopSound(id);
+  EXPECT_FALSE(playing[0]->Read().playing);
+
+  // Music shorter than half a buffer loops from the first fill on, without a silent gap.
+  ov->OV_SetSoundVolume(1.0f);
+  ov->OV_PlayMusic(beep, 1.0f, 0.0f);
+  Frames(50);
+  MemoryVoiceBuffer* music = nullptr;
+  for (MemoryVoiceBuffer* buffer : layer.Buffers())
+    if (buffer->Read().playing && buffer->Channels() == 1) music = buffer;
+  ASSERT_NE(music, nullptr);
+  music->Record(true);
+  for (int i = 0; i < 40; ++i) {
+    music->Advance(25);
+    OVI_BrixMixer()->update();
+  }
+  std::vector<unsigned char> heard = music->Heard();
+  int longest = 0, quiet = 0;
+  for (size_t i = 0; i + 1 < heard.size(); i += 2) {
+    short sample = static_cast<short>(heard[i] | (heard[i + 1] << 8));
+    quiet = (sample > -300 && sample < 300) ? quiet + 1 : 0;
+    longest = quiet > longest ? quiet : longest;
+  }
+  EXPECT_GT(heard.size(), 40000u);
+  EXPECT_LT(longest, 20);  // a sine's zero crossings, not a gap
+  OVI_ResetSounds();
+  OVI_BrixSetVoiceLayer(nullptr);
+  OVI_BrixSetFeeder(true);
+}
+
+}  // namespace
