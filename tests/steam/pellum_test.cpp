@@ -39,6 +39,13 @@ struct StandIn {
   int (*best_score)(const char*, unsigned long long) = nullptr;
 };
 
+#ifdef _WIN32
+template <typename Function>
+Function Symbol(HMODULE library, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+#endif
+
 const StandIn& Bind() {
   static StandIn bound;
   if (bound.module) return bound;
@@ -46,15 +53,14 @@ const StandIn& Bind() {
   HMODULE pellum = LoadLibraryA("pellum.dll");
   HMODULE steam = GetModuleHandleA("steam_api.dll");
   if (!pellum || !steam) return bound;
-  auto get = reinterpret_cast<OV_GetExtensionModuleInterfaceFunction>(
-      GetProcAddress(pellum, OV_EXTENSION_MODULE_EXPORT));
-  bound.load = reinterpret_cast<void (*)(const char*)>(GetProcAddress(steam, "StandIn_Load"));
-  bound.call_log = reinterpret_cast<const char* (*)()>(GetProcAddress(steam, "StandIn_CallLog"));
-  bound.calls_after_shutdown = reinterpret_cast<int (*)()>(GetProcAddress(steam, "StandIn_CallsAfterShutdown"));
-  bound.get_stat = reinterpret_cast<int (*)(const char*)>(GetProcAddress(steam, "StandIn_GetStat"));
-  bound.is_achieved = reinterpret_cast<int (*)(const char*)>(GetProcAddress(steam, "StandIn_IsAchieved"));
+  auto get = Symbol<OV_GetExtensionModuleInterfaceFunction>(pellum, OV_EXTENSION_MODULE_EXPORT);
+  bound.load = Symbol<void (*)(const char*)>(steam, "StandIn_Load");
+  bound.call_log = Symbol<const char* (*)()>(steam, "StandIn_CallLog");
+  bound.calls_after_shutdown = Symbol<int (*)()>(steam, "StandIn_CallsAfterShutdown");
+  bound.get_stat = Symbol<int (*)(const char*)>(steam, "StandIn_GetStat");
+  bound.is_achieved = Symbol<int (*)(const char*)>(steam, "StandIn_IsAchieved");
   bound.best_score =
-      reinterpret_cast<int (*)(const char*, unsigned long long)>(GetProcAddress(steam, "StandIn_BestScore"));
+      Symbol<int (*)(const char*, unsigned long long)>(steam, "StandIn_BestScore");
   bound.module = get ? get() : nullptr;
 #else
   pellum::SetEventReceiver([](const ProgramEvent* event, void* const addresses[8]) {
