@@ -154,6 +154,8 @@ const char* Address(const ProgramEvent* event, void* const* addresses, int word)
 
 }  // namespace
 
+const EngineServices* Fill();
+
 void Capture(const ProgramEvent* event, void* const* addresses) {
   CapturedEvent captured;
   captured.type = event->type;
@@ -181,6 +183,11 @@ void Capture(const ProgramEvent* event, void* const* addresses) {
 }
 
 const EngineServices* Services() {
+  static const EngineServices* filled = Fill();
+  return filled;
+}
+
+const EngineServices* Fill() {
   table = EngineServices{};
   table.OV_Log = Log;
   table.OV_LogLevel = LogLevel;
