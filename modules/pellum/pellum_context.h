@@ -1,0 +1,77 @@
+// What every part of the Steam module shares: the engine service table, the Steam interfaces
+// and the started state, the gate that keeps worker threads from calling Steam once it is shut
+// down, the module's threads, events to the program, and small text helpers.
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "core/orvel.h"
+#include "modules/pellum/steam_flat.h"
+
+namespace pellum {
+
+extern const EngineServices* ov;
+
+// The interfaces, null (0) when Steam did not give one. Set at start-up on the main thread,
+// cleared at shutdown after every worker has left the gate.
+struct SteamInterfaces {
+  SteamInterface client, user, friends, utils, user_stats, apps, remote_storage, ugc;
+};
+extern SteamInterfaces steam;
+
+bool SteamStarted();
+void SetSteamStarted(bool started);
+uint32_t AppId();  // the product value "steam_app_id", 0 when absent
+uint32_t AccountId();  // the user's account id, 0 before start-up or without the user interface
+
+// Worker threads call Steam only inside a gate and only while it reports Steam started; the
+// shutdown closes the gate before it calls SteamAPI_Shutdown, so no thread calls Steam after.
+class SteamGate {
+ public:
+  SteamGate();
+  ~SteamGate();
+  bool open() const { return open_; }
+  SteamGate(const SteamGate&) = delete;
+  SteamGate& operator=(const SteamGate&) = delete;
+
+ private:
+  bool open_;
+};
+void CloseSteamGate();  // clears the started flag, waiting for every thread inside the gate
+
+// Engine threads the module starts: counted so that shutdown can wait for them (bounded).
+void StartThread(const char* name, void (*function)(void*), void* argument);
+bool WaitForThreads(int milliseconds);
+bool Quitting();
+// Sleeps up to milliseconds in short steps; false when the engine began quitting meanwhile.
+bool SleepUnlessQuitting(int milliseconds);
+
+// Events to the program. address_words[i] (or null) is a block made with Allocate that word i
+// carries; the module frees such blocks two module updates later, when the engine has dispatched
+// the event (events posted before an update are dispatched in that update's frame).
+void PostEvent(const ProgramEvent& event, void* const address_words[8]);
+void* Allocate(size_t size);
+char* CopyText(const char* text);  // a block for an event word, null for null
+void ReleaseEventBlocks(bool all);  // the module's update (all: shutdown)
+// The native tests take events here whole (their words cannot hold 64-bit addresses).
+typedef void (*EventReceiver)(const ProgramEvent* event, void* const address_words[8]);
+void SetEventReceiver(EventReceiver receiver);
+
+// The data-base registry of the data layer has no lock of its own; the module's threads take it
+// through this one.
+std::mutex& DataBaseLock();
+
+// Ends the process (the start-up's restart through Steam); tests put their own in place.
+typedef void (*EndProcessFunction)(int code);
+void SetEndProcess(EndProcessFunction end);
+void EndProcess(int code);
+
+// Text helpers.
+void FormatUnsigned64(char* out, size_t size, uint64_t value);  // decimal, full width
+uint64_t ParseUnsigned64(const char* text);                     // 0 for null or no digits
+void CopyBounded(char* out, size_t size, const char* text);    // truncating, always terminated
+
+}  // namespace pellum

@@ -1,0 +1,39 @@
+// A small engine for the Steam module's tests: the service-table slots the module uses, with
+// in-memory files, recorded log lines, named-function calls and events, engine threads that
+// the fixture joins, a quit flag and a clock the test can move forward.
+#pragma once
+
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/orvel.h"
+
+struct CapturedEvent {
+  int type = 0;
+  int word[8] = {};
+  std::string text[8];  // the texts the event's words carry
+  bool has_text[8] = {};
+  std::vector<LeaderboardScore> scores;  // kind 19
+};
+
+namespace fake_engine {
+
+const EngineServices* Services();
+void Reset();  // empties everything; quitting off
+void SetFeatures(const std::vector<std::string>& words);
+void SetProductValue(const std::string& key, const std::string& value);
+void AddFile(const std::string& name, const std::string& content);
+void Quit();
+// Joins every engine thread; false when one did not end within milliseconds.
+bool JoinThreads(int milliseconds);
+void AdvanceClock(int milliseconds);
+std::vector<std::string> LogLines();
+std::vector<std::string> ExtensionCalls();  // "name|argument"
+std::vector<CapturedEvent> Events();
+// Decodes an event (addresses: the real addresses of words, or null where the words hold them).
+void Capture(const ProgramEvent* event, void* const* addresses);
+
+}  // namespace fake_engine

@@ -1,0 +1,521 @@
+// The Steam module against the stand-in Steam: natively the module's logic linked with the
+// stand-in's (also under ThreadSanitizer), under Wine pellum.dll loaded beside the stand-in
+// steam_api.dll, both driven through a small engine of the tests.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "services/extension_module.h"
+#include "tests/steam/fake_engine.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "modules/pellum/pellum_context.h"
+#include "modules/pellum/pellum_module.h"
+#include "tests/steam/steam_standin.h"
+#endif
+
+namespace {
+
+// The logged-on user: its account id (the low 32 bits) has the top bit set, so a signed format
+// would show it negative.
+const uint64_t kUser = 0x0110000180000001ull;
+const char kUserAccount[] = "2147483649";
+const uint64_t kFriend = 0x0110000100000002ull;
+
+struct StandIn {
+  ExtensionModule* module = nullptr;
+  void (*load)(const char*) = nullptr;
+  const char* (*call_log)() = nullptr;
+  int (*calls_after_shutdown)() = nullptr;
+  int (*get_stat)(const char*) = nullptr;
+  int (*is_achieved)(const char*) = nullptr;
+  int (*best_score)(const char*, unsigned long long) = nullptr;
+};
+
+#ifdef _WIN32
+template <typename Function>
+Function Symbol(HMODULE library, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+#endif
+
+const StandIn& Bind() {
+  static StandIn bound;
+  if (bound.module) return bound;
+#ifdef _WIN32
+  HMODULE pellum = LoadLibraryA("pellum.dll");
+  HMODULE steam = GetModuleHandleA("steam_api.dll");
+  if (!pellum || !steam) return bound;
+  auto get = Symbol<OV_GetExtensionModuleInterfaceFunction>(pellum, OV_EXTENSION_MODULE_EXPORT);
+  bound.load = Symbol<void (*)(const char*)>(steam, "StandIn_Load");
+  bound.call_log = Symbol<const char* (*)()>(steam, "StandIn_CallLog");
+  bound.calls_after_shutdown = Symbol<int (*)()>(steam, "StandIn_CallsAfterShutdown");
+  bound.get_stat = Symbol<int (*)(const char*)>(steam, "StandIn_GetStat");
+  bound.is_achieved = Symbol<int (*)(const char*)>(steam, "StandIn_IsAchieved");
+  bound.best_score =
+      Symbol<int (*)(const char*, unsigned long long)>(steam, "StandIn_BestScore");
+  bound.module = get ? get() : nullptr;
+#else
+  pellum::SetEventReceiver([](const ProgramEvent* event, void* const addresses[8]) {
+    fake_engine::Capture(event, addresses);
+  });
+  bound = StandIn{pellum::Module(), StandIn_Load,       StandIn_CallLog,  StandIn_CallsAfterShutdown,
+                  StandIn_GetStat,  StandIn_IsAchieved, StandIn_BestScore};
+#endif
+  return bound;
+}
+
+std::string BaseState() {
+  return "user " + std::to_string(kUser) + " Ada\nfriend " + std::to_string(kFriend) +
+         " Bob\napp 480\nstat stat_wins 0\nstat wins 7\n";
+}
+
+const char kCategories[] =
+    "<?xml version=\"1.0\"?>\n<root><array id=\"CATEGORIES\">"
+    "<node id=\"Highscores\"/>"
+    "<node id=\"Fastest\" sort=\"LOWEST_SCORE_FIRST\" display_type=\"MILLISECONDS\"/>"
+    "</array></root>";
+const char kItems[] =
+    "<?xml version=\"1.0\"?>\n<root><array id=\"ITEMS\">"
+    "<node id=\"sword\" steam_id=\"1001\"/><node id=\"shield\" steam_id=\"1002\"/><node id=\"hat\"/>"
+    "</array></root>";
+
+class PellumTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    steam_ = Bind();
+    ASSERT_NE(steam_.module, nullptr);
+    fake_engine::Reset();
+    fake_engine::SetFeatures({"STEAM", "LEADERBOARDS", "ACHIEVEMENTS", "IN_APP_PURCHASES"});
+    fake_engine::SetProductValue("steam_app_id", "480");
+    fake_engine::AddFile("leaderboards/leaderboards.xml", kCategories);
+    fake_engine::AddFile("in-app-purchases/in-app-purchases.xml", kItems);
+  }
+  void TearDown() override { Stop(); }
+
+  bool Start(const std::string& extra = "") {
+    steam_.load((BaseState() + extra).c_str());
+    started_ = true;
+    return steam_.module->Initialize(fake_engine::Services());
+  }
+  // As the engine ends: quit, wait for the threads, shut the module down.
+  void Stop() {
+    if (!started_) return;
+    started_ = false;
+    fake_engine::Quit();
+    EXPECT_TRUE(fake_engine::JoinThreads(15000));
+    steam_.module->Shutdown();
+    EXPECT_EQ(steam_.calls_after_shutdown(), 0);
+  }
+  template <typename T>
+  T* Implementation(int feature) {
+    return static_cast<T*>(steam_.module->GetImplementation(feature));
+  }
+  // Runs frames until the condition holds (a guard of 10 s against a hang, not a measure).
+  bool Frames(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000; ++i) {
+      steam_.module->Update(0.016f);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::string Calls() const { return steam_.call_log(); }
+  int Count(const std::string& needle) const {
+    std::string log = Calls();
+    int n = 0;
+    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+    return n;
+  }
+  std::vector<CapturedEvent> EventsOf(int type) const {
+    std::vector<CapturedEvent> found;
+    for (const CapturedEvent& event : fake_engine::Events())
+      if (event.type == type) found.push_back(event);
+    return found;
+  }
+  bool Logged(const std::string& line) const {
+    for (const std::string& logged : fake_engine::LogLines())
+      if (logged == line) return true;
+    return false;
+  }
+
+  StandIn steam_;
+  bool started_ = false;
+};
+
+TEST_F(PellumTest, StartsInOrderWithTheInterfaceVersions) {
+  ASSERT_TRUE(Start());
+  const char* order[] = {"SteamAPI_RestartAppIfNecessary 480",
+                         "SteamAPI_IsSteamRunning",
+                         "SteamAPI_Init",
+                         "SteamInternal_CreateInterface SteamClient017",
+                         "GetISteamUser SteamUser019",
+                         "GetISteamFriends SteamFriends015",
+                         "GetISteamUtils SteamUtils009",
+                         "GetISteamUserStats STEAMUSERSTATS_INTERFACE_VERSION011",
+                         "GetISteamApps STEAMAPPS_INTERFACE_VERSION008",
+                         "GetISteamRemoteStorage STEAMREMOTESTORAGE_INTERFACE_VERSION014",
+                         "GetISteamUGC STEAMUGC_INTERFACE_VERSION010",
+                         "SetOverlayNotificationPosition 1",
+                         "SetWarningMessageHook",
+                         "SteamAPI_RegisterCallback 1101",
+                         "SteamAPI_RegisterCallback 1102",
+                         "SteamAPI_RegisterCallback 1103",
+                         "GetAppID",
+                         "BLoggedOn",
+                         "RequestCurrentStats"};
+  std::string log = Calls();
+  size_t at = 0;
+  for (const char* call : order) {
+    size_t found = log.find(call, at);
+    ASSERT_NE(found, std::string::npos) << call << " missing or out of order in\n" << log;
+    at = found;
+  }
+  auto logins = EventsOf(17);
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(logins[0].word[0], 1);
+  EXPECT_EQ(logins[0].text[1], kUserAccount);
+  EXPECT_STREQ(steam_.module->CallExtensionFunction("GetPlayerOnlineID", nullptr), kUserAccount);
+  EXPECT_STREQ(steam_.module->GetName(), "Steam");
+}
+
+TEST_F(PellumTest, InitFailureOffersNothing) {
+  EXPECT_FALSE(Start("fail init\n"));
+  auto logins = EventsOf(17);
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(logins[0].word[0], 0);
+  EXPECT_EQ(logins[0].text[2], "Steam Init failed.");
+  for (int feature = 0; feature < SERVICE_FEATURE_COUNT; ++feature)
+    EXPECT_EQ(steam_.module->GetImplementation(feature), nullptr) << feature;
+  for (const char* name : {"GetPlayerOnlineID", "GetServerTime", "GetLanguage", "GameCenter", "Steam"})
+    EXPECT_EQ(steam_.module->CallExtensionFunction(name, "IsAvailable"), nullptr) << name;
+  steam_.module->Update(0.016f);
+  EXPECT_EQ(Count("SteamAPI_RunCallbacks"), 0);
+}
+
+TEST_F(PellumTest, AchievementsWaitForTheStats) {
+  ASSERT_TRUE(Start());
+  auto* achievements = Implementation<AchievementImplementation>(FEATURE_ACHIEVEMENTS);
+  ASSERT_NE(achievements, nullptr);
+  achievements->Unlock(1, "ACH_FIRST");  // the stats have not arrived
+  EXPECT_EQ(Count("SetAchievement"), 0);
+  steam_.module->Update(0.016f);  // UserStatsReceived
+  achievements->Unlock(1, "ACH_FIRST");
+  EXPECT_EQ(Count("SetAchievement ACH_FIRST"), 1);
+  EXPECT_EQ(steam_.is_achieved("ACH_FIRST"), 1);
+  steam_.module->Update(0.016f);
+  EXPECT_TRUE(Logged("Stored Achievement for Steam"));
+  EXPECT_STREQ(steam_.module->CallExtensionFunction("GameCenter", "UnlockAchievement,ACH_SECOND"), "OK");
+  EXPECT_EQ(steam_.is_achieved("ACH_SECOND"), 1);
+}
+
+TEST_F(PellumTest, StatisticNames) {
+  ASSERT_TRUE(Start());
+  auto* achievements = Implementation<AchievementImplementation>(FEATURE_ACHIEVEMENTS);
+  EXPECT_EQ(steam_.module->CallExtensionFunction("GameCenter", "GetStatisticsInt,wins"), nullptr);  // stat_wins 0
+  EXPECT_EQ(steam_.module->CallExtensionFunction("GameCenter", "SetStatisticsInt,wins,3"), nullptr);
+  EXPECT_EQ(steam_.get_stat("stat_wins"), 3);
+  EXPECT_STREQ(steam_.module->CallExtensionFunction("GameCenter", "GetStatisticsInt,wins"), "3");
+  EXPECT_EQ(achievements->GetStatInt("wins"), 7);  // the slot takes the name unchanged
+  EXPECT_TRUE(achievements->SetStatInt("wins", 8));
+  EXPECT_EQ(steam_.get_stat("wins"), 8);
+  EXPECT_EQ(achievements->GetStatInt("missing"), 0);
+}
+
+TEST_F(PellumTest, NamedFunctions) {
+  struct Case {
+    const char* state;
+    const char* name;
+    const char* argument;
+    const char* answer;  // null: none
+    const char* call;    // a Steam call or engine named function that must follow, or null
+  } cases[] = {
+      {"language koreana\n", "GetLanguage", nullptr, "kr", nullptr},
+      {"language english\n", "GetLanguage", nullptr, nullptr, nullptr},
+      {"language klingon\n", "GetLanguage", nullptr, nullptr, nullptr},
+      {"server_time 3000000000\n", "GetServerTime", nullptr, "3000000000", nullptr},
+      {"", "GameCenter", "IsAvailable", "OK", nullptr},
+      {"", "OpenStoreWithAppId", "12345;extra", nullptr, "ActivateGameOverlayToStore 12345 0"},
+      {"overlay 0\n", "OpenStoreWithAppId", "12345", nullptr, "OpenURL|steam://purchase/12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.state);
+    ASSERT_TRUE(Start(c.state));
+    const char* answer = steam_.module->CallExtensionFunction(c.name, c.argument);
+    if (c.answer) EXPECT_STREQ(answer, c.answer);
+    else EXPECT_EQ(answer, nullptr);
+    if (c.call) {
+      std::string calls = Calls();
+      for (const std::string& call : fake_engine::ExtensionCalls()) calls += call + "\n";
+      EXPECT_NE(calls.find(c.call), std::string::npos) << calls;
+    }
+    Stop();
+    fake_engine::Reset();
+    fake_engine::SetProductValue("steam_app_id", "480");
+  }
+}
+
+class PellumBoardsTest : public PellumTest {
+ protected:
+  LeaderboardsImplementation* Boards(const std::string& state) {
+    if (!Start(state)) return nullptr;
+    auto* boards = Implementation<LeaderboardsImplementation>(FEATURE_LEADERBOARDS);
+    if (!boards || !boards->Initialize()) return nullptr;
+    // Three clients per category; the global and around-user clients ask for the board's size.
+    if (!Frames([&] { return Count("GetLeaderboardEntryCount") >= 4; })) {
+      for (const std::string& line : fake_engine::LogLines()) printf("log: %s\n", line.c_str());
+      printf("%s", Calls().c_str());
+      return nullptr;
+    }
+    return boards;
+  }
+  std::string Entries() const {
+    std::string state = "board Highscores 2\n";
+    for (int i = 1; i <= 12; ++i) {
+      uint64_t user = i == 3 ? kUser : i == 5 ? kFriend : 0x0110000100001000ull + i;
+      if (i != 3 && i != 5) state += "friend " + std::to_string(user) + " Player" + std::to_string(i) + "\n";
+      state += "entry Highscores " + std::to_string(user) + " " + std::to_string(1000 - i) + " " +
+               std::to_string(i) + ",2,3\n";
+    }
+    return state;
+  }
+};
+
+TEST_F(PellumBoardsTest, CategoriesAreFoundWithTheirSortAndDisplay) {
+  ASSERT_NE(Boards(""), nullptr);
+  EXPECT_EQ(Count("FindOrCreateLeaderboard Highscores 2 1"), 1);
+  EXPECT_EQ(Count("FindOrCreateLeaderboard Fastest 1 3"), 1);
+  EXPECT_EQ(Count("SteamAPI_RegisterCallResult 1104"), 6);
+}
+
+TEST_F(PellumBoardsTest, DownloadsRangesAroundTheUserAndFriends) {
+  LeaderboardsImplementation* boards = Boards(Entries());
+  ASSERT_NE(boards, nullptr);
+  struct Case {
+    int first, count, filter;  // filter -1: around the user
+    const char* steam_call;
+    int event_filter, event_first, entries, total;
+  } cases[] = {
+      {1, 10, 0, "DownloadLeaderboardEntries 1 0 1 10", 0, 1, 10, 12},
+      {11, 10, 0, "DownloadLeaderboardEntries 1 0 11 20", 0, 11, 2, 12},
+      {0, 10, -1, "DownloadLeaderboardEntries 1 1 -5 4", 0, 1, 7, 12},  // the user is third
+      {1, 10, 1, "DownloadLeaderboardEntries 1 2 1 10", 1, 1, 12, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steam_call);
+    size_t before = EventsOf(19).size();
+    ASSERT_TRUE(c.filter < 0 ? boards->RequestScoresAroundUserRank(0, c.count, "Highscores")
+                             : boards->RequestScores(c.first, c.count, c.filter, "Highscores"));
+    ASSERT_TRUE(Frames([&] { return EventsOf(19).size() > before; }));
+    CapturedEvent event = EventsOf(19).back();
+    EXPECT_EQ(Count(c.steam_call), 1);
+    EXPECT_EQ(event.word[0], 1);
+    EXPECT_EQ(event.text[2], "Highscores");
+    EXPECT_EQ(event.word[3], c.total);
+    EXPECT_EQ(event.word[4], c.event_filter);
+    EXPECT_EQ(event.word[5], c.event_first);
+    ASSERT_EQ(event.word[6], c.entries);
+    ASSERT_EQ(static_cast<int>(event.scores.size()), c.entries);
+  }
+  // The entries' data: the first global entry is Player1's.
+  CapturedEvent first = EventsOf(19)[0];
+  EXPECT_STREQ(first.scores[0].display_name, "Player1");
+  EXPECT_EQ(first.scores[0].score, 999);
+  EXPECT_EQ(first.scores[0].rank, 1);
+  EXPECT_EQ(first.scores[0].data_length, 188);
+  int32_t data[3];
+  memcpy(data, first.scores[0].data, sizeof data);
+  EXPECT_EQ(data[0], 1);
+  EXPECT_EQ(data[2], 3);
+  EXPECT_STREQ(first.scores[2].player_id, kUserAccount);
+  EXPECT_STREQ(first.scores[2].display_name, "Ada");
+}
+
+TEST_F(PellumBoardsTest, UnknownCategoryIsRefused) {
+  LeaderboardsImplementation* boards = Boards("");
+  ASSERT_NE(boards, nullptr);
+  EXPECT_FALSE(boards->RequestScores(1, 10, 0, "Nowhere"));
+  EXPECT_TRUE(Logged("RequestScore - client for category Nowhere not found."));
+}
+
+TEST_F(PellumBoardsTest, DownloadFailureReachesTheGame) {
+  LeaderboardsImplementation* boards = Boards("fail io DownloadLeaderboardEntries\n");
+  ASSERT_NE(boards, nullptr);
+  ASSERT_TRUE(boards->RequestScores(1, 10, 0, "Highscores"));
+  ASSERT_TRUE(Frames([&] { return !EventsOf(19).empty(); }));
+  CapturedEvent event = EventsOf(19).back();
+  EXPECT_EQ(event.word[0], 0);
+  EXPECT_EQ(event.text[2], "Highscores");
+  EXPECT_TRUE(event.has_text[1]);
+}
+
+TEST_F(PellumBoardsTest, UploadWithAnIOFailureIsRetried) {
+  LeaderboardsImplementation* boards = Boards("fail io UploadLeaderboardScore\n");
+  ASSERT_NE(boards, nullptr);
+  LeaderboardScore entry = {};
+  entry.score = 4242;
+  boards->SubmitScore(0, entry, "Highscores");
+  ASSERT_TRUE(Frames([&] { return steam_.best_score("Highscores", kUser) == 4242; }));
+  EXPECT_EQ(Count("UploadLeaderboardScore 1 1 4242 47"), 2);
+  EXPECT_STREQ(boards->GetPlayerId(0), kUserAccount);
+  EXPECT_EQ(boards->GetLoginState(0), 2);
+}
+
+// Work still pending at the end: a name that never arrives and a retried upload. The threads
+// end with the engine and nothing calls Steam after its shutdown (checked by Stop).
+TEST_F(PellumBoardsTest, ShutdownWithWorkPending) {
+  LeaderboardsImplementation* boards = Boards(Entries() + "persona never\nfail io UploadLeaderboardScore 10\n");
+  ASSERT_NE(boards, nullptr);
+  LeaderboardScore entry = {};
+  entry.score = 1;
+  boards->SubmitScore(0, entry, "Highscores");
+  ASSERT_TRUE(boards->RequestScores(1, 5, 0, "Highscores"));
+  ASSERT_TRUE(Frames([&] { return Count("RequestUserInformation") >= 6 && Count("UploadLeaderboardScore") >= 1; }));
+  Stop();
+  EXPECT_TRUE(EventsOf(19).empty());
+}
+
+TEST_F(PellumTest, CloudWriteReadRemove) {
+  ASSERT_TRUE(Start("file short.txt abcdef\nfail short_read short.txt\n"));
+  auto* cloud = Implementation<CloudImplementation>(FEATURE_CLOUD);
+  ASSERT_NE(cloud, nullptr);
+  ASSERT_TRUE(cloud->Initialize());
+  EXPECT_EQ(Count("SetCloudEnabledForApp 1"), 1);
+  ASSERT_TRUE(cloud->Write("save.dat", "hello", 5));
+  ByteBuffer* read = cloud->Read("save.dat");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(read->data), read->size), "hello");
+  fake_engine::Services()->OV_FreeBuffer(read);
+  EXPECT_EQ(cloud->Read("short.txt"), nullptr);  // fewer bytes came back
+  EXPECT_TRUE(cloud->Remove("save.dat"));
+  EXPECT_EQ(cloud->Read("save.dat"), nullptr);
+  EXPECT_FALSE(cloud->Remove("save.dat"));
+}
+
+TEST_F(PellumTest, DlcOwnershipAndPurchaseEvents) {
+  ASSERT_TRUE(Start("dlc 1001 1 1 Sword\ndlc 1002 0 1 Shield\nbuys 1002\n"));
+  auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
+  ASSERT_NE(purchases, nullptr);
+  ASSERT_TRUE(purchases->Initialize());
+  EXPECT_EQ(EventsOf(32).size(), 1u);
+  purchases->RequestItemData("sword,shield,hat");
+  auto data = EventsOf(33);
+  ASSERT_EQ(data.size(), 2u);  // the hat has no steam_id
+  EXPECT_EQ(data[0].text[1], "sword");
+  EXPECT_EQ(data[0].word[2], 1);
+  EXPECT_EQ(data[1].text[1], "shield");
+  EXPECT_EQ(data[1].word[2], 0);
+  // The shield is bought in the overlay: the next ownership poll reports it by its item.
+  purchases->PurchaseItem("shield");
+  EXPECT_EQ(Count("ActivateGameOverlayToStore 1002 2"), 1);
+  steam_.module->Update(0.016f);
+  fake_engine::AdvanceClock(2500);
+  steam_.module->Update(0.016f);
+  auto results = EventsOf(34);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].text[1], "shield");
+  EXPECT_EQ(results[0].text[5], "shield");
+  EXPECT_EQ(results[0].word[2], 1);
+  purchases->RestorePurchases();
+  EXPECT_EQ(EventsOf(33).size(), 4u);
+  EXPECT_EQ(EventsOf(33)[2].text[1], "1001");
+}
+
+TEST_F(PellumTest, PurchaseAbortedInTheOverlay) {
+  ASSERT_TRUE(Start("dlc 1002 0 1 Shield\n"));
+  auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
+  ASSERT_TRUE(purchases->Initialize());
+  purchases->PurchaseItem("shield");
+  steam_.module->Update(0.016f);
+  auto results = EventsOf(34);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].word[2], 0);
+  EXPECT_EQ(results[0].text[1], "shield");
+}
+
+UGCItem NewItem(const char* tags) {
+  UGCItem item = {};
+  item.title = const_cast<char*>("My Level");
+  item.description = const_cast<char*>("A level");
+  item.tags = const_cast<char*>(tags);
+  item.content_folder = const_cast<char*>("res://mods/x");
+  item.visibility = 1;
+  item.subscribe_after_submit = 1;
+  return item;
+}
+
+TEST_F(PellumTest, WorkshopCreateUpdateSubmitWithATimeoutRetried) {
+  ASSERT_TRUE(Start("fail result CreateItem 16\n"));
+  auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+  ASSERT_NE(ugc, nullptr);
+  ASSERT_TRUE(ugc->Initialize());
+  UGCItem source = NewItem("maps,hard,co-op");
+  UGCItem* item = ugc->CreateOrUpdate(&source);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->progress, 1);
+  ASSERT_TRUE(Frames([&] { return !EventsOf(42).empty(); }));
+  EXPECT_EQ(EventsOf(42).size(), 1u);
+  EXPECT_EQ(EventsOf(42)[0].word[0], 0);
+  EXPECT_EQ(Count("SteamAPI_ISteamUGC_CreateItem 480 0"), 2);
+  const char* sequence[] = {"StartItemUpdate 480 9001", "SetItemTitle My Level", "SetItemDescription A level",
+                            "SetItemVisibility 1", "SetItemTags 3 maps|hard|co-op",
+                            "SetItemContent C:/game/mods/x", "SetItemPreview C:/game/mods/x/preview.jpg",
+                            "SubmitItemUpdate First version.", "SubscribeItem 9001"};
+  std::string log = Calls();
+  size_t at = 0;
+  for (const char* call : sequence) {
+    size_t found = log.find(call, at);
+    ASSERT_NE(found, std::string::npos) << call << "\n" << log;
+    at = found;
+  }
+  EXPECT_STREQ(item->published_id, "9001");
+  EXPECT_EQ(item->progress, 100);
+}
+
+TEST_F(PellumTest, WorkshopTimeoutsAreRetriedABoundedNumberOfTimes) {
+  ASSERT_TRUE(Start("fail result CreateItem 16 10\n"));
+  auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+  ASSERT_TRUE(ugc->Initialize());
+  UGCItem source = NewItem(nullptr);
+  ASSERT_NE(ugc->CreateOrUpdate(&source), nullptr);
+  ASSERT_TRUE(Frames([&] { return !EventsOf(42).empty(); }));
+  for (int i = 0; i < 5; ++i) steam_.module->Update(0.016f);
+  EXPECT_EQ(Count("SteamAPI_ISteamUGC_CreateItem"), 3);
+  EXPECT_EQ(EventsOf(42).size(), 1u);
+  EXPECT_EQ(EventsOf(42)[0].word[0], 1);
+  EXPECT_EQ(Count("SetItemTags"), 0);
+}
+
+TEST_F(PellumTest, SubscriptionsRefreshKeepsHeldRecords) {
+  ASSERT_TRUE(Start("item 501 1 4 C:\\steam\\workshop\\501 Castle\nitem 502 9 0 - Gone\n"));
+  auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+  ASSERT_TRUE(ugc->Initialize());
+  ugc->RefreshSubscriptions();
+  EXPECT_FALSE(ugc->IsSubscriptionListReady());
+  EXPECT_EQ(ugc->GetSubscribedItemCount(), 0);
+  ASSERT_TRUE(Frames([&] { return ugc->IsSubscriptionListReady(); }));
+  ASSERT_EQ(ugc->GetSubscribedItemCount(), 1);
+  UGCItem* held = ugc->GetSubscribedItem(0);
+  ASSERT_NE(held, nullptr);
+  EXPECT_STREQ(held->published_id, "501");
+  EXPECT_STREQ(held->install_path, "ugc://501");
+  EXPECT_EQ(Count("UnsubscribeItem 502"), 1);
+  bool base_path = false;
+  for (const std::string& call : fake_engine::ExtensionCalls()) base_path |= call == "SetUGCBasePath|C:/steam/workshop";
+  EXPECT_TRUE(base_path);
+  ugc->RefreshSubscriptions();
+  ASSERT_TRUE(Frames([&] { return ugc->IsSubscriptionListReady(); }));
+  EXPECT_STREQ(held->title, "Castle");  // the record the game held is still whole
+  ugc->Subscribe("777");  // not subscribed yet
+  EXPECT_EQ(Count("SubscribeItem 777"), 1);
+  EXPECT_EQ(ugc->GetSubscribedItem(5), nullptr);
+}
+
+}  // namespace
