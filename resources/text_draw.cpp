@@ -131,7 +131,7 @@ float DrawImageTag(const Font* font, const MarkupTag& tag, float pen_x, float li
   if (!tag.has_source) return 0.0f;
   Shader* shader_before = drawing.shader;
   SelectTagShader(tag);
-  Bitmap* bitmap = OV_GetBitmap(tag.source);
+  Bitmap* bitmap = OV_LoadBitmap(tag.source, CACHE_TEXTURE);
   float advance = 0.0f;
   if (bitmap && OVI_BitmapDrawable(bitmap)) {
     OV_Color colour_before;

@@ -34,7 +34,7 @@ int ImageWidth(const MarkupTag& tag, const LayoutRules& rules) {
 }  // namespace
 
 int OVI_MarkupImageWidth(const char* source) {
-  Bitmap* bitmap = OV_GetBitmap(source);
+  Bitmap* bitmap = OV_LoadBitmap(source, CACHE_TEXTURE);
   if (!bitmap) return -1;
   int width = bitmap->state == BITMAP_STATE_DONE && (bitmap->pixels || bitmap->hardware.has_texture) ? bitmap->width : -1;
   OV_ReleaseBitmap(bitmap);
