@@ -57,3 +57,16 @@ inline std::string HandFont() {
   }
   return b.data;
 }
+
+#include <stdio.h>
+
+// A whole file of the host (the TrueType font the tests install as res://global.ttf); "" when absent.
+inline std::string ReadHostFile(const char* path) {
+  std::string bytes;
+  FILE* in = fopen(path, "rb");
+  if (!in) return bytes;
+  char chunk[65536];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, got);
+  fclose(in);
+  return bytes;
+}

@@ -138,7 +138,7 @@ TEST(FontFile, AnAddedGlyphGrowsEveryKerningRow) {
   OVI_AppendGlyph(&font, extra);
   ASSERT_EQ(font.glyph_count, 257);
   for (int i = 0; i < 257; ++i) EXPECT_EQ(font.glyphs[i].kerning[256], 0) << i;
-  EXPECT_EQ(font.glyphs['A'].kerning['V'], -2);
+  EXPECT_EQ(font.glyphs[65].kerning[86], -2);
   std::vector<unsigned char> bytes = OVI_WriteFontData(&font, 0);
   Font back = {};
   EXPECT_TRUE(Read(&back, std::string(bytes.begin(), bytes.end())));
@@ -164,12 +164,8 @@ class Fonts : public FileSystemFixture {
   }
   // The TrueType font the runtime's folder carries, as res://global.ttf.
   void InstallGlobalFont() {
-    FILE* in = fopen(GLOBAL_TTF, "rb");
-    ASSERT_NE(in, nullptr) << GLOBAL_TTF;
-    std::string bytes;
-    char chunk[65536];
-    for (size_t got; (got = fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, got);
-    fclose(in);
+    std::string bytes = ReadHostFile(GLOBAL_TTF);
+    ASSERT_FALSE(bytes.empty()) << GLOBAL_TTF;
     Write("res://global.ttf", bytes);
   }
 };

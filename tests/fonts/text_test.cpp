@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/core_state.h"
+#include "core/overlay.h"
 #include "core/service_table.h"
 #include "render/bitmap.h"
 #include "render/colour.h"
@@ -312,6 +313,27 @@ TEST_F(Text, MeasuringOnAWorkerLeavesTheDrawnTextAlone) {
   }
   worker.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// The FPS counter draws with the engine's text and leaves the program's settings as they were.
+TEST_F(Text, TheOverlayLeavesTheProgramsTextSettings) {
+  std::string ttf = ReadHostFile(GLOBAL_TTF);
+  ASSERT_FALSE(ttf.empty()) << GLOBAL_TTF;
+  Write("res://global.ttf", ttf);
+  strcpy(core.program_features, "SHOW_FPS");
+  float wrap = 50, x = 2, y = 3, angle = 0.5f;
+  OV_SetTextWrapWidth(&wrap);
+  OV_SetTextFlags(TEXT_FLAG_RIGHT);
+  OV_SetTextScale(&x, &y, &angle);
+  OVI_DrawDeveloperOverlay();
+  EXPECT_FALSE(Corners().empty());
+  TextSettings after = OVI_GetTextSettings();
+  EXPECT_EQ(after.wrap_width, 50.0f);
+  EXPECT_EQ(after.flags, TEXT_FLAG_RIGHT);
+  EXPECT_EQ(after.scale_x, 2.0f);
+  EXPECT_EQ(after.scale_y, 3.0f);
+  EXPECT_EQ(after.angle, 0.5f);
+  OVI_CloseGlobalFont();
 }
 
 }  // namespace
