@@ -91,7 +91,7 @@ void DrawConsole() {
   float amount = OVI_ConsoleOpenAmount();
   if (!OVI_LogEnabled() || amount <= 0.0f || !ConsoleFont()) return;
   float width = static_cast<float>(screen_info.native_width), screen = static_cast<float>(screen_info.native_height);
-  float height = floorf(screen * 0.8f * sinf(amount * static_cast<float>(M_PI) / 2));
+  float height = floorf(screen * 0.8f * sinf(amount * 3.14159265f / 2));
   Colour(0, 0, 0, 0.85f);
   Box(0, 0, width, height);
   Colour(0.4f, 0.4f, 0.5f, 1);

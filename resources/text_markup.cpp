@@ -129,7 +129,7 @@ void OVI_ParseMarkupTag(const unsigned* text, size_t begin, size_t end, bool utf
     char value[TAG_VALUE_SIZE];
     out->has_source = strncmp(tag, "img", 3) == 0 && Attribute(tag, "src", out->source, sizeof out->source);
     if (Attribute(tag, "scale", value, sizeof value)) out->scale = static_cast<float>(atof(value));
-    if (Attribute(tag, "angle", value, sizeof value)) out->angle = static_cast<float>(atof(value) * M_PI / 180.0);
+    if (Attribute(tag, "angle", value, sizeof value)) out->angle = static_cast<float>(atof(value) * 3.14159265358979323846 / 180.0);
     if (Attribute(tag, "offset", value, sizeof value)) out->offset = atoi(value);
     if (Attribute(tag, "color", value, sizeof value)) out->colour = OVI_ParseHexColour(value);
     ReadShaderAttribute(tag, out);

@@ -52,7 +52,7 @@ TEST(Markup, TagsAreReadByKind) {
   EXPECT_TRUE(image.has_source);
   EXPECT_STREQ(image.source, "coin");
   EXPECT_FLOAT_EQ(image.scale, 2.0f);
-  EXPECT_NEAR(image.angle, M_PI / 2, 1e-6);
+  EXPECT_NEAR(image.angle, 3.14159265358979 / 2, 1e-6);
   EXPECT_EQ(image.offset, -3);
   EXPECT_TRUE(image.colour.valid);
   EXPECT_STREQ(image.shader, "glow");
