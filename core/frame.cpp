@@ -240,6 +240,7 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
   FillAutoscaleBars(frame_buffer != nullptr);
   OV_PopTransform();
   OV_Set2DDepth(OVI_PlaneDistance());
+  OVI_DrawDeveloperOverlay();
   renderer->EndEye();
   OVI_UpdateDeveloperOverlay(seconds);
 }

@@ -37,6 +37,8 @@
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
 #include "shadertool/cache/shader_cache.h"
+#include "resources/fonts.h"
+#include "resources/text.h"
 #include "sound/sounds.h"
 
 
@@ -48,6 +50,8 @@ void OVI_ResetState() {
   OVI_ResetBitmaps();
   OVI_ResetShaders();
   OVI_ResetSounds();
+  OVI_ResetFonts();
+  OVI_ResetTextSettings();
   OVI_SetRenderTargetAnnouncer(OVI_AnnounceRenderTargets);
   memset(&core, 0, sizeof core);
   OVI_FillServiceTable();

@@ -10,6 +10,7 @@
 #include "platform/os/ov_os.h"
 #include "render/transforms.h"
 #include "resources/bitmaps.h"
+#include "resources/fonts.h"
 #include "sound/sounds.h"
 
 namespace {
@@ -49,10 +50,13 @@ MemorySample CurrentEstimates() {
 
 void OVI_ResetOverlay() {
   overlay = Overlay();
+  OVI_ForgetConsoleFont();
   overlay.zoom = 1.0f;
 }
 
 float OVI_FramesPerSecond() { return overlay.fps; }
+int OVI_FrameTimeCount() { return static_cast<int>(overlay.frame_times.size()); }
+float OVI_FrameTime(int index) { return overlay.frame_times[static_cast<size_t>(index)]; }
 float OVI_OverlayZoom() { return overlay.zoom; }
 
 void OVI_SetOverlayZoom(float zoom) {
@@ -70,9 +74,10 @@ void OVI_OverlayTransform(OV_Matrix* out) {
 }
 
 void OVI_RefreshMemoryEstimates() {
-  // The font table (32) adds its sizes here once it is built.
   BitmapUsage bitmaps = OVI_BitmapUsage();
-  double system = bitmaps.system, gpu = bitmaps.gpu, image = bitmaps.image, sound = OVI_SoundMemory();
+  FontUsage fonts = OVI_FontUsage();
+  double system = bitmaps.system + fonts.system, gpu = bitmaps.gpu + fonts.gpu, image = bitmaps.image + fonts.image;
+  double sound = OVI_SoundMemory();
   service_table.OV_SetKeyState(KEY_MEMORY_SYSTEM, static_cast<int>(system));
   service_table.OV_SetKeyState(KEY_MEMORY_GPU, static_cast<int>(gpu));
   service_table.OV_SetKeyState(KEY_MEMORY_IMAGE, static_cast<int>(image));
@@ -81,7 +86,6 @@ void OVI_RefreshMemoryEstimates() {
 }
 
 void OVI_ListResourceUsage() {
-  // The font table lists its records under its heading once it exists.
   BitmapUsage usage = OVI_BitmapUsage();
   double bitmaps = usage.system + usage.gpu, sounds = 0, fonts = 0;
   OV_LogLevel(LOG_SYSTEM, "Listing Resource Usage.");
@@ -90,6 +94,7 @@ void OVI_ListResourceUsage() {
   OV_LogLevel(LOG_SYSTEM, "\nSounds:");
   sounds = OVI_ListSounds();
   OV_LogLevel(LOG_SYSTEM, "\nFonts:");
+  fonts = OVI_ListFonts();
   OV_LogLevel(LOG_SYSTEM, "Total %.1fKB allocated for bitmaps in (system+gpu) memory.", bitmaps / 1024);
   OV_LogLevel(LOG_SYSTEM, "Total %.1fKB allocated for sounds in system memory.", sounds / 1024);
   OV_LogLevel(LOG_SYSTEM, "Total %.1fKB allocated for fonts in (system+gpu) memory.", fonts / 1024);

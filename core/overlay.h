@@ -1,6 +1,6 @@
 // The developer overlay's bookkeeping: the FPS counter, the frame-time history, the memory
-// estimates and their tracker, the resource listing and the function-key tools. Drawing the
-// overlay and its panels comes with text drawing.
+// estimates and their tracker, the resource listing and the function-key tools. Drawing them
+// (core/overlay_drawing.cpp) uses the engine's text.
 #pragma once
 
 #include "core/orvel.h"
@@ -18,6 +18,15 @@ void OVI_ResetOverlay();
 // End of every eye pass: counts the frame, runs the developer tools and animates the console.
 void OVI_UpdateDeveloperOverlay(float seconds);
 float OVI_FramesPerSecond();
+// The frame times kept for the graph, in milliseconds (0 = oldest).
+int OVI_FrameTimeCount();
+float OVI_FrameTime(int index);
+
+// End of every eye pass, before the eye ends: the FPS counter, the function-key panels and the
+// console, drawn zoomed; the program's text settings, colour and alpha are restored afterwards.
+void OVI_DrawDeveloperOverlay();
+// The console font's slot is gone (state reset): it is made again when next drawn.
+void OVI_ForgetConsoleFont();
 
 // Sums the resource tables into the key states 2001 (system), 2002 (GPU), 2003 (image),
 // 2004 (sound) and 2005 (total = system + GPU + sound), in bytes.

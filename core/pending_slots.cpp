@@ -6,20 +6,6 @@
 #include "core/service_table.h"
 
 void OVI_FillPendingSlots(EngineServices* table) {
-  // Fonts and text (19-23, 125-127, 132, 138-140).
-  PLACEHOLDER(table, OV_GetFont);
-  PLACEHOLDER(table, OV_LoadFont);
-  PLACEHOLDER(table, OV_RecreateFontAtlas);
-  PLACEHOLDER(table, OV_ReleaseFont);
-  PLACEHOLDER(table, OV_SaveFont);
-  PLACEHOLDER(table, OV_SetTextFlags);
-  PLACEHOLDER(table, OV_SetTextWrapWidth);
-  PLACEHOLDER(table, OV_SetTextScale);
-  PLACEHOLDER(table, OV_DrawText);
-  PLACEHOLDER(table, OV_GetTextSize);
-  PLACEHOLDER(table, OV_GetTextWidth);
-  PLACEHOLDER(table, OV_GetTextHeight);
-
   // Bitmap frames (106): frame sequences come with the texture atlases.
   PLACEHOLDER(table, OV_SetBitmapFrame);
 }

@@ -24,6 +24,8 @@
 #include "platform/ov_window.h"
 #include "render/render_slots.h"
 #include "resources/bitmaps.h"
+#include "resources/fonts.h"
+#include "resources/text.h"
 #include "resources/image_loader.h"
 #include "shadertool/cache/shader_cache.h"
 #include "services/module_registry.h"
@@ -172,6 +174,14 @@ bool CreateImageLoader() {
   return true;
 }
 
+// ---- Fonts: the text settings start afresh and the TrueType font is prepared for the characters
+// that fonts lack.
+bool PrepareFonts() {
+  OVI_ResetTextSettings();
+  OVI_InitializeGlobalFont();
+  return true;
+}
+
 // ---- Input.
 bool StartInput() {
   OVI_CreateInputImplementations();
@@ -215,6 +225,11 @@ const Subsystem subsystems[] = {
      .fill_slots = OVI_FillShaderSlots,
      .renderer_stopping = OVI_ReleaseShaderHardware,
      .renderer_started = OVI_RestoreShaders},
+    {.name = "fonts",
+     .fill_slots = OVI_FillTextSlots,
+     .after_passes = OVI_ProcessFontQueue,
+     .renderer_stopping = OVI_ReleaseFontAtlases,
+     .renderer_started = OVI_RestoreFontAtlases},
     {.name = "input",
      .initialize = StartInput,
      .shutdown = OVI_ShutdownInputImplementations,
@@ -227,6 +242,7 @@ const Subsystem subsystems[] = {
      .shutdown = OVI_StopSound,
      .frame_begin = OVI_UpdateSound,
      .video_reinitialized = OVI_ReinitializeSound},
+    {.name = "global font", .initialize = PrepareFonts},
     // The slots of the subsystems still to come answer with placeholders (core/pending_slots.cpp).
     {.name = "pending", .fill_slots = OVI_FillPendingSlots},
 };

@@ -545,13 +545,13 @@ TEST_F(Core, SetColorVariantFollowsTheRenderersVertexColourOrder) {
 }
 
 TEST_F(Core, PlaceholdersAnswerZeroAndLogOnce) {
-  EXPECT_TRUE(OVI_IsPlaceholder(19));  // OV_GetFont
+  EXPECT_TRUE(OVI_IsPlaceholder(106));  // OV_SetBitmapFrame
   EXPECT_FALSE(OVI_IsPlaceholder(0));
-  EXPECT_EQ(service_table.OV_GetFont("a"), nullptr);
-  EXPECT_EQ(service_table.OV_GetFont("b"), nullptr);
-  EXPECT_EQ(service_table.OV_GetTextWidth(nullptr, "%d", 1), 0.0f);
+  service_table.OV_SetBitmapFrame(nullptr, 1);
+  service_table.OV_SetBitmapFrame(nullptr, 2);
   int mentions = 0;
-  for (const std::string& line : log_lines) mentions += line.find("OV_GetFont is not available yet") != std::string::npos;
+  for (const std::string& line : log_lines)
+    mentions += line.find("OV_SetBitmapFrame is not available yet") != std::string::npos;
   EXPECT_EQ(mentions, 1);
   for (int slot = 0; slot < OV_SERVICE_SLOTS; ++slot)
     EXPECT_NE(reinterpret_cast<void* const*>(&service_table)[slot], nullptr) << "slot " << slot;
@@ -559,15 +559,16 @@ TEST_F(Core, PlaceholdersAnswerZeroAndLogOnce) {
 
 // A state reset starts from nothing: no key held, no placeholder that has already reported.
 TEST_F(Core, StateResetForgetsKeysAnalogValuesAndPlaceholderReports) {
-  service_table.OV_GetFont("a");
+  service_table.OV_SetBitmapFrame(nullptr, 0);
   key_states[KEY_MOUSE_WHEEL] = 7;
   analog_values[KEY_MOUSE_X] = 3.0f;
   StartEngine();
   EXPECT_EQ(key_states[KEY_MOUSE_WHEEL], 0);
   EXPECT_EQ(analog_values[KEY_MOUSE_X], 0.0f);
-  service_table.OV_GetFont("b");
+  service_table.OV_SetBitmapFrame(nullptr, 0);
   int mentions = 0;
-  for (const std::string& line : log_lines) mentions += line.find("OV_GetFont is not available yet") != std::string::npos;
+  for (const std::string& line : log_lines)
+    mentions += line.find("OV_SetBitmapFrame is not available yet") != std::string::npos;
   EXPECT_EQ(mentions, 2);
 }
 

@@ -257,6 +257,7 @@ void OVI_AnimateConsole(float seconds) {
 
 bool OVI_ConsoleOpen() { return console.open; }
 float OVI_ConsoleOpenAmount() { return console.open_amount; }
+float OVI_ConsoleBlink() { return console.blink; }
 const char* OVI_ConsoleInput() { return console.input.c_str(); }
 int OVI_ConsoleCursor() { return console.cursor; }
 int OVI_ConsoleScroll() { return console.scroll; }

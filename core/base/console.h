@@ -15,6 +15,7 @@ void OVI_AnimateConsole(float seconds);
 
 bool OVI_ConsoleOpen();
 float OVI_ConsoleOpenAmount();
+float OVI_ConsoleBlink();  // cursor blink phase 0..1
 const char* OVI_ConsoleInput();
 int OVI_ConsoleCursor();
 int OVI_ConsoleScroll();  // lines from the newest entry

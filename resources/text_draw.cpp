@@ -1,0 +1,335 @@
+#include "resources/text.h"
+
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "core/base/service_table.h"
+#include "core/base/threads.h"
+#include "render/bitmap.h"
+#include "render/colour.h"
+#include "render/draw_2d.h"
+#include "render/drawing_state.h"
+#include "render/transforms.h"
+#include "resources/bitmaps.h"
+#include "resources/fonts.h"
+#include "resources/text_layout.h"
+
+namespace {
+
+TextSettings settings = {0.0f, 0, 1.0f, 1.0f, 0.0f};
+
+// Each thread formats into its own buffer, so a worker measuring text never overwrites the text
+// the main thread is drawing.
+thread_local char format_buffer[TEXT_FORMAT_BUFFER];
+thread_local std::vector<unsigned> code_buffer;
+
+const char* Format(const char* format, va_list arguments) {
+  vsnprintf(format_buffer, sizeof format_buffer, format, arguments);
+  return format_buffer;
+}
+
+float DrawScale(const Font* font) { return font->draw_scale > 0.0f ? font->draw_scale : 1.0f; }
+
+LayoutRules Rules(const Font* font, bool drawing) {
+  LayoutRules rules = {};
+  rules.utf8 = font->utf8;
+  // Drawing Latin-1 and measuring UTF-8 keep one line fewer.
+  rules.line_limit = (drawing != font->utf8) ? 1023 : 1024;
+  rules.warn_scale = !font->utf8 && core.developer_mode;
+  return rules;
+}
+
+// Decodes one UTF-8 sequence; false when it is malformed.
+bool DecodeUtf8(const unsigned char*& p, unsigned* code) {
+  unsigned c = *p++;
+  if (c < 0x80) {
+    *code = c;
+    return true;
+  }
+  int more;
+  unsigned minimum;
+  if ((c & 0xe0) == 0xc0) more = 1, c &= 0x1f, minimum = 0x80;
+  else if ((c & 0xf0) == 0xe0) more = 2, c &= 0x0f, minimum = 0x800;
+  else if ((c & 0xf8) == 0xf0) more = 3, c &= 0x07, minimum = 0x10000;
+  else return false;
+  for (int i = 0; i < more; ++i) {
+    if ((*p & 0xc0) != 0x80) return false;
+    c = c << 6 | (*p++ & 0x3f);
+  }
+  if (c < minimum || c > 0x10ffff) return false;
+  *code = c;
+  return true;
+}
+
+// Where a point of the text lands: untransformed it is the point itself; transformed it is scaled
+// by (sx, sy) and turned by the text angle about the origin.
+struct Placement {
+  bool transformed;
+  float ox, oy, sx, sy, c, s;
+  void Decide(float angle) {
+    transformed = angle != 0.0f || fabsf(sx - 1.0f) > 0.0001f || fabsf(sy - 1.0f) > 0.0001f;
+    c = cosf(angle);
+    s = sinf(angle);
+  }
+  void Map(float px, float py, float* x, float* y) const {
+    if (!transformed) {
+      *x = px;
+      *y = py;
+      return;
+    }
+    float dx = sx * (px - ox), dy = sy * (py - oy);
+    *x = ox + c * dx - s * dy;
+    *y = oy + s * dx + c * dy;
+  }
+};
+
+void DrawGlyph(const Font* font, const Glyph& glyph, float pen_x, float pen_y, const Placement& place) {
+  if (!glyph.pixels || glyph.width <= 0 || glyph.height <= 0 || !OVI_BitmapDrawable(font->atlas)) return;
+  float x0 = pen_x + glyph.x_offset, y0 = pen_y + glyph.y_offset;
+  float x1 = x0 + glyph.width, y1 = y0 + glyph.height;
+  OV_Vertex q[4];
+  float z = OV_Get2DDepth();
+  unsigned colour = OVI_PackedColour();
+  const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+  const float us[4] = {glyph.left, glyph.right, glyph.left, glyph.right};
+  const float vs[4] = {glyph.top, glyph.top, glyph.bottom, glyph.bottom};
+  for (int i = 0; i < 4; ++i) {
+    float x, y;
+    place.Map(xs[i], ys[i], &x, &y);
+    q[i] = OV_Vertex{x, y, z, colour, us[i], vs[i]};
+  }
+  OVI_AddQuad(q, font->atlas);
+}
+
+void SelectTagShader(const MarkupTag& tag) {
+  if (!tag.has_shader || !service_table.shaders) return;
+  service_table.shaders->SetShader(tag.default_shader ? nullptr : service_table.shaders->GetShader(tag.shader));
+}
+
+void SetColour(const Rgba& colour) {
+  if (!colour.valid) return;
+  service_table.OV_SetColor(&colour.red, &colour.green, &colour.blue);
+  if (colour.has_alpha) service_table.OV_SetAlpha(&colour.alpha);
+}
+
+// The image tag's vertical centre uses the letter a of the font, found by code (0 when it has none).
+void LetterA(const Font* font, int* height, int* y_offset) {
+  int index = OVI_GlyphIndex(font, 'a');
+  *height = index >= 0 ? font->glyphs[index].height : 0;
+  *y_offset = index >= 0 ? font->glyphs[index].y_offset : 0;
+}
+
+// Draws an inline image at the pen; returns its advance in font units (0 when not found).
+float DrawImageTag(const Font* font, const MarkupTag& tag, float pen_x, float line_y, const Placement& place,
+                   float text_angle) {
+  if (!tag.has_source) return 0.0f;
+  Shader* shader_before = drawing.shader;
+  SelectTagShader(tag);
+  Bitmap* bitmap = OV_LoadBitmap(tag.source, CACHE_TEXTURE);
+  float advance = 0.0f;
+  if (bitmap && OVI_BitmapDrawable(bitmap)) {
+    OV_Color colour_before;
+    OV_GetColor(&colour_before);
+    float alpha_before = OV_GetAlpha();
+    SetColour(tag.colour);
+    float d = DrawScale(font);
+    float k = tag.scale / d;
+    int h97, y97;
+    LetterA(font, &h97, &y97);
+    float v = static_cast<float>(static_cast<int>((h97 - y97) / 2 + 3.0f / d + y97 + tag.offset));
+    float cx = pen_x + bitmap->width * k / 2, cy = line_y + v;
+    if (place.transformed) {
+      float x, y, angle = tag.angle + text_angle, scale = std::min(place.sx, place.sy) * k;
+      place.Map(cx, cy, &x, &y);
+      OV_DrawBitmapTransformed(bitmap, &x, &y, &angle, &scale);
+    } else {
+      OV_DrawBitmapTransformed(bitmap, &cx, &cy, &tag.angle, &k);
+    }
+    advance = bitmap->width * k;
+    service_table.OV_SetColor(&colour_before.r, &colour_before.g, &colour_before.b);
+    service_table.OV_SetAlpha(&alpha_before);
+  }
+  if (tag.has_shader && service_table.shaders) service_table.shaders->SetShader(shader_before);
+  if (bitmap) OV_ReleaseBitmap(bitmap);
+  return advance;
+}
+
+float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
+  const unsigned* text = codes.data();
+  size_t length = codes.size();
+  float d = DrawScale(font);
+  Placement place;
+  place.ox = x;
+  place.oy = font->utf8 ? y : y - 2.0f * settings.scale_y;
+  place.sx = d * settings.scale_x;
+  place.sy = d * settings.scale_y;
+  place.Decide(settings.angle);
+  LayoutRules rules = Rules(font, true);
+  std::vector<TextLine> lines =
+      OVI_LayOutText(font, text, length, static_cast<int>(settings.wrap_width / (d * settings.scale_x)), rules);
+  // Glyphs added from the TrueType font during layout are in the atlas before anything is drawn.
+  if (font->atlas_queued && OV_IsMainThread()) OV_RecreateFontAtlas(font);
+
+  float step = font->line_height / d;
+  float line_y = place.oy;
+  int count = static_cast<int>(lines.size());
+  if (settings.flags & TEXT_FLAG_BOTTOM) line_y -= count * step;
+  else if (settings.flags & TEXT_FLAG_MIDDLE) line_y -= static_cast<int>(count * step * 0.5f);
+  int widest = 0;
+  for (const TextLine& line : lines) {
+    widest = std::max(widest, line.width);
+    float pen_x = place.ox;
+    if (settings.flags & TEXT_FLAG_RIGHT) pen_x -= line.width;
+    else if (settings.flags & TEXT_FLAG_CENTRE) pen_x -= line.width * 0.5f;
+    int previous = -1;
+    size_t position = line.begin;
+    while (position < line.end) {
+      MarkupToken token = OVI_NextMarkupToken(text, line.end, position);
+      position = token.next;
+      if (!token.is_tag) {
+        Glyph* glyph = OVI_FindGlyph(font, static_cast<int>(token.code));
+        if (!glyph) continue;
+        pen_x += OVI_Kerning(glyph, previous);
+        if (OV_GetAlpha() > 0.0f) DrawGlyph(font, *glyph, pen_x, line_y, place);
+        pen_x += glyph->advance;
+        previous = static_cast<int>(glyph - font->glyphs);
+        continue;
+      }
+      MarkupTag tag;
+      OVI_ParseMarkupTag(text, token.tag_begin, token.tag_end, font->utf8, &tag);
+      switch (tag.kind) {
+        case TAG_SHADER:
+          SelectTagShader(tag);
+          break;
+        case TAG_IMAGE: {
+          float advance = DrawImageTag(font, tag, pen_x, line_y, place, settings.angle);
+          if (advance > 0.0f) {
+            pen_x += advance;
+            previous = -1;
+          }
+          break;
+        }
+        case TAG_SCALE:
+          if (font->utf8) {
+            if (core.developer_mode)
+              OV_Report(LOG_WARNING, "|scale=x| tag is deprecated. Remove all references to it.");
+          } else if (tag.scale_value > 0.0f) {
+            place.sx = tag.scale_value * d * settings.scale_x;
+            place.sy = tag.scale_value * d * settings.scale_y;
+            place.Decide(settings.angle);
+          }
+          break;
+        case TAG_COLOUR:
+          SetColour(tag.tag_colour);
+          break;
+      }
+    }
+    line_y += step;
+  }
+  return widest * d * settings.scale_x;
+}
+
+TextSize Measure(Font* font, const char* format, va_list arguments) {
+  TextSize none = {0.0f, 0.0f};
+  if (!font || font->size == 0 || !format) return none;
+  const char* text = Format(format, arguments);
+  if (!*text || !OVI_TextCodes(font, text, &code_buffer)) return none;
+  MutexGuard lock(MUTEX_GET_FONT);
+  return OVI_MeasureText(font, code_buffer.data(), code_buffer.size(), settings.wrap_width, settings.scale_x,
+                         settings.scale_y, Rules(font, false));
+}
+
+}  // namespace
+
+bool OVI_TextCodes(const Font* font, const char* text, std::vector<unsigned>* out) {
+  out->clear();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  if (!font->utf8) {
+    while (*p) out->push_back(*p++);
+    return true;
+  }
+  while (*p) {
+    unsigned code;
+    if (!DecodeUtf8(p, &code)) {
+      OV_LogLevel(LOG_ERROR, "error converting %s\n", text);
+      out->clear();
+      return false;
+    }
+    out->push_back(code);
+  }
+  return true;
+}
+
+TextSettings OVI_GetTextSettings() { return settings; }
+void OVI_SetTextSettings(const TextSettings& s) { settings = s; }
+void OVI_ResetTextSettings() { settings = TextSettings{0.0f, 0, 1.0f, 1.0f, 0.0f}; }
+
+void OV_CALL OV_SetTextFlags(int flags) { settings.flags = flags; }
+
+void OV_CALL OV_SetTextWrapWidth(const float* width) {
+  if (!width) return;
+  settings.wrap_width = *width < 0.1f ? 64000.0f : *width;
+}
+
+void OV_CALL OV_SetTextScale(const float* x, const float* y, const float* angle) {
+  if (x) settings.scale_x = *x < 0.000001f ? 0.000001f : *x;
+  if (y) settings.scale_y = *y < 0.000001f ? 0.000001f : *y;
+  if (angle) settings.angle = *angle;
+}
+
+float OV_CALL OV_DrawText(Font* font, const float* x, const float* y, const char* format, ...) {
+  if (!font || font->size < 1 || !format || !x || !y) return 0.0f;
+  va_list arguments;
+  va_start(arguments, format);
+  const char* text = Format(format, arguments);
+  va_end(arguments);
+  if (!*text || !OVI_TextCodes(font, text, &code_buffer)) return 0.0f;
+  MutexGuard lock(MUTEX_GET_FONT);
+  return Draw(font, *x, *y, code_buffer);
+}
+
+void OV_CALL OV_GetTextSize(Font* font, float* width, float* height, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  TextSize size = Measure(font, format, arguments);
+  va_end(arguments);
+  if (width) *width = size.width;
+  if (height) *height = size.height;
+}
+
+float OV_CALL OV_GetTextWidth(Font* font, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  TextSize size = Measure(font, format, arguments);
+  va_end(arguments);
+  return size.width;
+}
+
+float OV_CALL OV_GetTextHeight(Font* font, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  TextSize size = Measure(font, format, arguments);
+  va_end(arguments);
+  return size.height;
+}
+
+void OVI_FillTextSlots(EngineServices* table) {
+  table->OV_GetFont = OV_GetFont;
+  table->OV_LoadFont = OV_LoadFont;
+  table->OV_RecreateFontAtlas = OV_RecreateFontAtlas;
+  table->OV_ReleaseFont = OV_ReleaseFont;
+  table->OV_SaveFont = OV_SaveFont;
+  table->OV_SetTextFlags = OV_SetTextFlags;
+  table->OV_SetTextWrapWidth = OV_SetTextWrapWidth;
+  table->OV_SetTextScale = OV_SetTextScale;
+  table->OV_DrawText = OV_DrawText;
+  table->OV_GetTextSize = OV_GetTextSize;
+  table->OV_GetTextWidth = OV_GetTextWidth;
+  table->OV_GetTextHeight = OV_GetTextHeight;
+}
