@@ -16,7 +16,7 @@ game="$ORVEL_ROOT/build/win32/run"
 mkdir -p "$game"
 cp build/win32/core/ORVEL_D3D9.exe build/win32/modules/pellum/pellum.dll build/win32/samples/hello/prog.dll \
   samples/hello/prog.xml samples/hello/sprite.png "$game/"
-cp -r build/win32/samples/hello/sfx build/win32/samples/hello/music "$game/"
+cp -r build/win32/samples/hello/sfx build/win32/samples/hello/music build/win32/samples/hello/shaders "$game/"
 
 if [ -z "${DISPLAY:-}" ]; then
   trap '[ -n "${ORVEL_XVFB:-}" ] && kill "$ORVEL_XVFB" 2>/dev/null' EXIT
