@@ -84,11 +84,16 @@ def main():
     if args.prog_xml:
         with open(args.prog_xml) as source:
             files = {"prog.xml": source.read()}
-        for name in ("sprite.png", "leaderboards/leaderboards.xml", "shaders/tint.xml"):
-            path = os.path.join(os.path.dirname(args.prog_xml), name)
-            if os.path.exists(path):
-                with open(path, "rb") as source:
-                    files[name] = source.read()
+        # The sample's files: those in its source folder, and those its build makes beside the
+        # library (the sounds).
+        for name in ("sprite.png", "leaderboards/leaderboards.xml", "shaders/tint.xml", "sfx/click.wav",
+                     "music/loop.ogg"):
+            for folder in (os.path.dirname(args.prog_xml), args.library_dir):
+                path = os.path.join(folder, name)
+                if os.path.exists(path):
+                    with open(path, "rb") as source:
+                        files[name] = source.read()
+                    break
 
     work = tempfile.mkdtemp(prefix="orvel-program-")
     runtime = os.path.join(work, os.path.basename(args.runtime))
