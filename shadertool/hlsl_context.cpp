@@ -2,6 +2,8 @@
 // ("HLSL11") and the console dialect ("PSSL").
 #include "shadertool/parser_context.h"
 
+#include <algorithm>
+
 namespace ShaderTool {
 
 namespace {
@@ -80,8 +82,16 @@ std::string HLSLParserContext::Declarations(const std::string& placeholder) {
       lines.push_back(Format("%s %s : %s;", type.c_str(), input.name.c_str(), semantic));
     }
   } else if ((placeholder == "$INPUT" && !vertex) || (placeholder == "$OUTPUT" && vertex)) {
-    for (const VertexOutput& output : description_.vertex_outputs)
+    for (const VertexOutput& output : description_.vertex_outputs) {
+      // A shader model 3 pixel shader takes no POSITION input (Direct3D 9 refuses to create one
+      // that declares it), so it is declared only when the pixel code reads it or the structure
+      // would otherwise be empty.
+      bool unread = std::find(inputs_read_.begin(), inputs_read_.end(), output.name) == inputs_read_.end();
+      if (!vertex && target_ == TARGET_HLSL9 && output.semantic == OUTPUT_SEMANTIC_POSITION && unread &&
+          description_.vertex_outputs.size() > 1)
+        continue;
       lines.push_back(Format("%s %s : %s;", TypeName(output.type).c_str(), output.name.c_str(), OutputSemantic(output).c_str()));
+    }
   } else if (placeholder == "$OUTPUT") {
     const char* semantic = target_ == TARGET_HLSL9 ? "COLOR" : target_ == TARGET_HLSL11 ? "SV_TARGET" : "S_TARGET_OUTPUT";
     for (size_t i = 0; i < description_.pixel_outputs.size(); ++i)
@@ -111,7 +121,10 @@ std::string HLSLParserContext::Declarations(const std::string& placeholder) {
 
 std::string HLSLParserContext::MemberText(const Node& member) {
   switch (member.object) {
-    case Interface::Input: return "input." + member.text;
+    case Interface::Input:
+      if (std::find(inputs_read_.begin(), inputs_read_.end(), member.text) == inputs_read_.end())
+        inputs_read_.push_back(member.text);
+      return "input." + member.text;
     case Interface::Output: return "output." + member.text;
     case Interface::Texture: return "_tex_" + member.text;
     default: return member.text;

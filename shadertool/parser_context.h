@@ -134,6 +134,7 @@ class HLSLParserContext : public ParserContext {
   void ReplaceConstantBuffer();
   std::string OutputSemantic(const VertexOutput& output) const;
   std::vector<int> reciprocal_dimensions_;  // texture indexes whose constant the code uses
+  std::vector<std::string> inputs_read_;    // input members the code reads
 };
 
 // The context whose target set contains `target`; null for a target none serves.

@@ -1,5 +1,5 @@
 /* The bundled sample program: keeps a table of its longest runs (scores.c), clears the screen
-   every frame in a colour that follows the mouse, draws a ring of spinning sprites (sprite.png), a rectangle under the pointer that turns white
+   every frame in a colour that follows the mouse, draws a ring of spinning sprites (sprite.png), a band in its own shader (tint.c), a rectangle under the pointer that turns white
    while the left button is held, logs
    clicks, wheel turns and keys, and quits on Escape or after the number of frames given on the
    command line ("frames=N"). Written in C against the public headers only. */
@@ -10,6 +10,7 @@
 #include "orvel.h"
 #include "scores.h"
 #include "sound.h"
+#include "tint.h"
 
 #ifdef _WIN32
 #define EXPORT __declspec(dllexport)
@@ -36,6 +37,7 @@ static ov_bool OV_CALL Init(void) {
   program->ov->OV_Log("hello: sprite %s", sprite ? "loaded" : "missing");
   HelloScores_Start(program->ov);
   HelloSoundInit(program->ov);
+  HelloTintInit(program->ov);
   return 1;
 }
 
@@ -66,6 +68,7 @@ static void OV_CALL Render(float seconds) {
       ov->OV_DrawBitmapTransformed(sprite, &sx, &sy, &angle, &scale);
     }
   }
+  HelloTintDraw(spin, w, h);
   if (ov->OV_GetKeyState(KEY_MOUSE_LEFT) & 2) ov->OV_SetColor(&bright, &bright, &bright);
   else ov->OV_SetColor(&dim, &dim, &none);
   ov->OV_DrawRectangle(&left, &top, &size, &size);

@@ -57,11 +57,16 @@ CASES = {
                               ["Cannot find prog.xml. It should be located in res://.", "probe: shutdown"], [], {}),
     "sample": ("prog", "frames=3", 0,
                ["hello: init 'Hello ORVEL' 1.0.0", "at least 16 ms per frame", "hello: sprite loaded",
-                "high scores kept", "hello: 3 frames, quitting"], ["Unable to load bitmap", "too many times"]),
+                "hello: tint shader loaded", "high scores kept", "hello: 3 frames, quitting"],
+               ["Unable to load bitmap", "too many times", "Failed to load shader", "Failed to translate"]),
     "no_variant": ("probe", "frames=1", 255,
                    ["No build variant found for current platform id 'WINDOWS'."], ["probe: init"],
                    {"prog.xml": prog_xml(variants='<node id="MAC"/>')}),
 }
+
+# Cases that draw with Direct3D 9 under Wine (on the test run's X display) instead of the
+# headless renderer, so that the program's own shader is translated to HLSL and compiled.
+RENDERED_UNDER_WINE = {"sample"}
 
 
 def main():
@@ -79,11 +84,16 @@ def main():
     if args.prog_xml:
         with open(args.prog_xml) as source:
             files = {"prog.xml": source.read()}
-        for name in ("sprite.png", "leaderboards/leaderboards.xml"):
-            path = os.path.join(os.path.dirname(args.prog_xml), name)
-            if os.path.exists(path):
-                with open(path, "rb") as source:
-                    files[name] = source.read()
+        # The sample's files: those in its source folder, and those its build makes beside the
+        # library (the sounds).
+        for name in ("sprite.png", "leaderboards/leaderboards.xml", "shaders/tint.xml", "sfx/click.wav",
+                     "music/loop.ogg"):
+            for folder in (os.path.dirname(args.prog_xml), args.library_dir):
+                path = os.path.join(folder, name)
+                if os.path.exists(path):
+                    with open(path, "rb") as source:
+                        files[name] = source.read()
+                    break
 
     work = tempfile.mkdtemp(prefix="orvel-program-")
     runtime = os.path.join(work, os.path.basename(args.runtime))
@@ -94,7 +104,8 @@ def main():
         os.makedirs(os.path.dirname(os.path.join(work, name)), exist_ok=True)
         with open(os.path.join(work, name), "wb" if isinstance(content, bytes) else "w") as out:
             out.write(content)
-    command = args.wrapper + [runtime, "-unattended", "-headless"] + words.split()
+    rendered = args.case in RENDERED_UNDER_WINE and args.library_name.endswith(".dll")
+    command = args.wrapper + [runtime, "-unattended"] + ([] if rendered else ["-headless"]) + words.split()
     result = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     output = result.stdout.decode("utf-8", "replace")
     failures = []

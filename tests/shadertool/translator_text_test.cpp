@@ -55,7 +55,7 @@ const FullText kDefaultShader[] = {
      "\toutput.position = mul(input.position, world_view_proj);\n\toutput.color = input.color;\n"
      "\toutput.texture_coordinate = input.texture_coordinate;\n\treturn output;\n}\n"},
     {TARGET_HLSL9, SHADER_TYPE_PIXEL,
-     "struct PixelInput\n{\nfloat4 position : POSITION0;\nfloat4 color : COLOR0;\nfloat2 texture_coordinate : TEXCOORD0;\n};\n\n"
+     "struct PixelInput\n{\nfloat4 color : COLOR0;\nfloat2 texture_coordinate : TEXCOORD0;\n};\n\n"
      "struct PixelOutput\n{\nfloat4 color : COLOR0;\n};\n\n\n\n\n\nsampler _tex_diffuse : register(s0);\n\n"
      "PixelOutput main(PixelInput input)\n{\n\tPixelOutput output;\n"
      "\tfloat4 diffuse_sample = tex2D(_tex_diffuse, input.texture_coordinate);\n"
@@ -92,6 +92,28 @@ TEST(TranslatorText, ConstantBuffersAndTexturesOfHLSL11AndPSSL) {
   EXPECT_NE(std::string::npos, pssl.code.find("_tex_diffuse.SampleLOD(_sampler, steps[1], 2.0)"));
   Translation vertex = TranslateSource(description, TARGET_PSSL, SHADER_TYPE_VERTEX, shader_fixtures::DefaultVertexSource(), 1);
   EXPECT_NE(std::string::npos, vertex.code.find("float4 position : S_POSITION0;"));
+}
+
+// Shader model 3 pixel shaders declare the POSITION vertex output as an input only when they read
+// it (Direct3D 9 refuses a pixel shader that declares it); the other targets always declare it.
+TEST(TranslatorText, PixelInputPositionOnlyWhenRead) {
+  struct Case {
+    int target;
+    const char* body;
+    const char* declaration;
+    bool declared;
+  } cases[] = {
+      {TARGET_HLSL9, "output.color = input.color;", "float4 position : POSITION0;", false},
+      {TARGET_HLSL9, "output.color = input.position * input.color;", "float4 position : POSITION0;", true},
+      {TARGET_HLSL11, "output.color = input.color;", "float4 position : SV_POSITION0;", true},
+      {TARGET_GLSL21, "output.color = input.color;", "varying vec4 _vary_position;", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(TargetName(c.target)) + ": " + c.body);
+    Translation translation = Pixel(c.target, c.body);
+    ASSERT_TRUE(translation.ok) << translation.messages;
+    EXPECT_EQ(c.declared, translation.code.find(c.declaration) != std::string::npos) << translation.code;
+  }
 }
 
 // A statement in each target's words: pixel code unless `vertex`.
