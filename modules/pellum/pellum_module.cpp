@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "modules/pellum/achievements.h"
 #include "modules/pellum/cloud.h"
 #include "modules/pellum/leaderboards.h"
@@ -17,6 +20,8 @@ namespace pellum {
 namespace {
 
 const char kInitFailed[] = "Steam Init failed.";
+// How long the shutdown waits for the module's own threads after the engine's wait.
+const int kThreadWaitMs = 3000;
 
 void WarningHook(int, const char* text) { ov->OV_LogLevel(0, "STEAM: %s", text ? text : ""); }
 
@@ -146,14 +151,27 @@ void ExtensionPellum::Shutdown() {
   bool was_started = SteamStarted();
   // The engine asked every thread to end before it shuts the modules down; give the module's own
   // a moment more, then close the gate so that none of them reaches Steam after its shutdown.
-  WaitForThreads(3000);
+  bool threads_ended = WaitForThreads(kThreadWaitMs);
   CloseSteamGate();
-  delete leaderboards_;
-  delete ugc_;
-  delete purchases_;
-  delete achievements_;
-  delete cloud_;
-  delete stats_;
+  if (threads_ended) {
+    delete leaderboards_;
+    delete ugc_;
+    delete purchases_;
+    delete achievements_;
+    delete cloud_;
+    delete stats_;
+  } else {
+    // A thread that is still running may yet touch these objects: they stay allocated (and
+    // reachable) for the rest of the process.
+    ov->OV_LogLevel(1, "Steam: %d module threads still running at shutdown; their objects are not freed.",
+                    RunningThreads());
+    static auto* abandoned = new std::vector<BaseImplementation*>();  // never destroyed
+    static auto* abandoned_stats = new std::vector<SteamAchievements*>();
+    for (BaseImplementation* implementation :
+         std::initializer_list<BaseImplementation*>{leaderboards_, ugc_, purchases_, achievements_, cloud_})
+      if (implementation) abandoned->push_back(implementation);
+    if (stats_) abandoned_stats->push_back(stats_);
+  }
   leaderboards_ = nullptr;
   ugc_ = nullptr;
   purchases_ = nullptr;

@@ -382,6 +382,28 @@ TEST_F(PellumBoardsTest, ShutdownWithWorkPending) {
   EXPECT_TRUE(EventsOf(19).empty());
 }
 
+// A worker the module cannot get back in time: the shutdown leaves the objects it may still use
+// in place, and the worker, once it runs on, finds them whole.
+TEST_F(PellumBoardsTest, ShutdownKeepsWhatAThreadStillRunningMayUse) {
+  ASSERT_NE(Boards(""), nullptr);
+  fake_engine::HoldThreads();
+  // Both queue workers come to their queue's lock (a guard against a hang, not a measure).
+  for (int i = 0; i < 2000 && fake_engine::HeldThreads() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(fake_engine::HeldThreads(), 2);
+  started_ = false;
+  fake_engine::Quit();
+  steam_.module->Shutdown();
+  bool kept = false;  // the count may include the statistics updater, still in its sleep
+  for (const std::string& line : fake_engine::LogLines())
+    kept |= line.find("module threads still running at shutdown; their objects are not freed.") != std::string::npos;
+  EXPECT_TRUE(kept);
+  fake_engine::ReleaseThreads();
+  EXPECT_TRUE(fake_engine::JoinThreads(15000));
+  EXPECT_EQ(fake_engine::DestroyedMutexLocks(), 0);
+  EXPECT_EQ(steam_.calls_after_shutdown(), 0);
+}
+
 TEST_F(PellumTest, CloudWriteReadRemove) {
   ASSERT_TRUE(Start("file short.txt abcdef\nfail short_read short.txt\n"));
   auto* cloud = Implementation<CloudImplementation>(FEATURE_CLOUD);
