@@ -540,4 +540,34 @@ TEST_F(PellumTest, SubscriptionsRefreshKeepsHeldRecords) {
   EXPECT_EQ(ugc->GetSubscribedItem(5), nullptr);
 }
 
+// An installed item with an update on its way (state 4 | 16): its progress follows the download,
+// and a download whose size is not known yet (total 0) counts as just started.
+TEST_F(PellumTest, DownloadProgressOfASubscribedItem) {
+  struct Case {
+    const char* download;  // bytes done, total
+    int progress;
+    const char* logged;
+  } cases[] = {
+      {"0 0", 5, "Downloading 0/0"},
+      {"0 100", 5, "Downloading 0/100"},
+      {"3000000000 6000000000", 52, "Downloading 3000000000/6000000000"},
+      {"100 100", 100, "Downloading 100/100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.download);
+    ASSERT_TRUE(Start(std::string("item 501 1 20 C:\\w\\501 Castle\ndownload 501 ") + c.download + "\n"));
+    auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+    ASSERT_TRUE(ugc->Initialize());
+    ugc->RefreshSubscriptions();
+    ASSERT_TRUE(Frames([&] { return ugc->IsSubscriptionListReady(); }));
+    ASSERT_EQ(ugc->GetSubscribedItemCount(), 1);
+    ugc->Update();
+    EXPECT_EQ(ugc->GetSubscribedItem(0)->progress, c.progress);
+    EXPECT_TRUE(Logged(c.logged));
+    Stop();
+    fake_engine::Reset();
+    fake_engine::SetProductValue("steam_app_id", "480");
+  }
+}
+
 }  // namespace
