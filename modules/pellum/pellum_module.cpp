@@ -25,12 +25,29 @@ const int kThreadWaitMs = 3000;
 
 void WarningHook(int, const char* text) { ov->OV_LogLevel(0, "STEAM: %s", text ? text : ""); }
 
-void PostLogin(bool success, const char* player) {
+// The login event. The engine starts the modules before the program's frames run, and an event
+// posted then never reaches the program; so the event waits for the module's first update.
+struct PendingLogin {
+  bool waiting = false;
+  bool success = false;
+  char player[16] = "";
+};
+PendingLogin login;
+
+void QueueLogin(bool success, const char* player) {
+  login.waiting = true;
+  login.success = success;
+  CopyBounded(login.player, sizeof login.player, player);
+}
+
+void PostQueuedLogin() {
+  if (!login.waiting) return;
+  login.waiting = false;
   ProgramEvent event = {};
   event.type = OV_EVENT_LOGIN;
-  event.word[0] = success ? 1 : 0;
+  event.word[0] = login.success ? 1 : 0;
   void* addresses[8] = {};
-  if (success) addresses[1] = CopyText(player);
+  if (login.success) addresses[1] = CopyText(login.player);
   else addresses[2] = CopyText(kInitFailed);
   PostEvent(event, addresses);
 }
@@ -107,7 +124,7 @@ bool ExtensionPellum::StartSteam() {
   if (!SteamAPI_IsSteamRunning()) ov->OV_LogLevel(1, "Steam still not running.");
   if (!SteamAPI_Init()) {
     ov->OV_LogLevel(2, kInitFailed);
-    PostLogin(false, nullptr);
+    QueueLogin(false, nullptr);
     return false;
   }
   HSteamUser user = SteamAPI_GetHSteamUser();
@@ -131,7 +148,7 @@ bool ExtensionPellum::StartSteam() {
   ov->OV_Log("Steam OK.");
   char player[16];
   snprintf(player, sizeof player, "%u", AccountId());
-  PostLogin(true, player);
+  QueueLogin(true, player);
   return true;
 }
 
@@ -180,11 +197,13 @@ void ExtensionPellum::Shutdown() {
   stats_ = nullptr;
   if (was_started) SteamAPI_Shutdown();
   steam = SteamInterfaces{};
+  login.waiting = false;  // no frame ran: nobody to tell
   ReleaseEventBlocks(true);
 }
 
 void ExtensionPellum::Update(float seconds) {
   ReleaseEventBlocks(false);
+  PostQueuedLogin();
   if (SteamStarted()) SteamAPI_RunCallbacks();
   if (purchases_) purchases_->UpdatePurchases(seconds);
 }

@@ -30,7 +30,7 @@ struct OpenedFile {
 std::mutex lock;
 std::vector<std::string> features;
 std::map<std::string, std::string> product_values, files;
-std::vector<std::string> log_lines, extension_calls;
+std::vector<std::string> log_lines, extension_calls, thread_names;
 std::vector<CapturedEvent> events;
 std::vector<std::thread> threads;
 std::atomic<bool> quitting{false};
@@ -99,8 +99,9 @@ void OV_CALL LockMutex(EngineMutex* mutex) {
   mutex->mutex.lock();
 }
 void OV_CALL UnlockMutex(EngineMutex* mutex) { mutex->mutex.unlock(); }
-void* OV_CALL CreateThread(const char*, OV_ThreadFunction function, void* argument, int) {
+void* OV_CALL CreateThread(const char* name, OV_ThreadFunction function, void* argument, int) {
   std::lock_guard<std::mutex> hold(lock);
+  thread_names.push_back(name ? name : "");
   threads.emplace_back([function, argument] { function(argument); });
   return reinterpret_cast<void*>(1);
 }
@@ -255,6 +256,7 @@ void Reset() {
   files.clear();
   log_lines.clear();
   extension_calls.clear();
+  thread_names.clear();
   events.clear();
   quitting = false;
 }
@@ -313,6 +315,10 @@ std::vector<std::string> LogLines() {
 std::vector<std::string> ExtensionCalls() {
   std::lock_guard<std::mutex> hold(lock);
   return extension_calls;
+}
+std::vector<std::string> ThreadNames() {
+  std::lock_guard<std::mutex> hold(lock);
+  return thread_names;
 }
 std::vector<CapturedEvent> Events() {
   std::lock_guard<std::mutex> hold(lock);

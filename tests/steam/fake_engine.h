@@ -38,6 +38,7 @@ void ReleaseThreads();
 int DestroyedMutexLocks();  // engine mutexes locked after they were destroyed
 std::vector<std::string> LogLines();
 std::vector<std::string> ExtensionCalls();  // "name|argument"
+std::vector<std::string> ThreadNames();     // the engine threads started, in order
 std::vector<CapturedEvent> Events();
 // Decodes an event (addresses: the real addresses of words, or null where the words hold them).
 void Capture(const ProgramEvent* event, void* const* addresses);

@@ -178,6 +178,9 @@ TEST_F(PellumTest, StartsInOrderWithTheInterfaceVersions) {
     ASSERT_NE(found, std::string::npos) << call << " missing or out of order in\n" << log;
     at = found;
   }
+  // The login waits for the first update: the engine starts modules before the program's frames.
+  EXPECT_TRUE(EventsOf(17).empty());
+  steam_.module->Update(0.016f);
   auto logins = EventsOf(17);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].word[0], 1);
@@ -188,6 +191,8 @@ TEST_F(PellumTest, StartsInOrderWithTheInterfaceVersions) {
 
 TEST_F(PellumTest, InitFailureOffersNothing) {
   EXPECT_FALSE(Start("fail init\n"));
+  EXPECT_TRUE(EventsOf(17).empty());
+  steam_.module->Update(0.016f);
   auto logins = EventsOf(17);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].word[0], 0);
@@ -196,7 +201,6 @@ TEST_F(PellumTest, InitFailureOffersNothing) {
     EXPECT_EQ(steam_.module->GetImplementation(feature), nullptr) << feature;
   for (const char* name : {"GetPlayerOnlineID", "GetServerTime", "GetLanguage", "GameCenter", "Steam"})
     EXPECT_EQ(steam_.module->CallExtensionFunction(name, "IsAvailable"), nullptr) << name;
-  steam_.module->Update(0.016f);
   EXPECT_EQ(Count("SteamAPI_RunCallbacks"), 0);
 }
 
@@ -269,7 +273,10 @@ class PellumBoardsTest : public PellumTest {
     auto* boards = Implementation<LeaderboardsImplementation>(FEATURE_LEADERBOARDS);
     if (!boards || !boards->Initialize()) return nullptr;
     // Three clients per category; the global and around-user clients ask for the board's size.
-    if (!Frames([&] { return Count("GetLeaderboardEntryCount") >= 4; })) {
+    if (!Frames([&] {
+          boards->Update();  // as the engine does each frame, after the module's update
+          return Count("GetLeaderboardEntryCount") >= 4;
+        })) {
       for (const std::string& line : fake_engine::LogLines()) printf("log: %s\n", line.c_str());
       printf("%s", Calls().c_str());
       return nullptr;
@@ -336,6 +343,23 @@ TEST_F(PellumBoardsTest, DownloadsRangesAroundTheUserAndFriends) {
   EXPECT_EQ(data[2], 3);
   EXPECT_STREQ(first.scores[2].player_id, kUserAccount);
   EXPECT_STREQ(first.scores[2].display_name, "Ada");
+}
+
+// The engine initialises the implementations before it has added its search paths: the
+// category file is read only once frames run.
+TEST_F(PellumBoardsTest, CategoriesAreReadOnceFramesRun) {
+  ASSERT_TRUE(Start());
+  auto* boards = Implementation<LeaderboardsImplementation>(FEATURE_LEADERBOARDS);
+  ASSERT_TRUE(boards->Initialize());
+  auto reader_started = [] {
+    for (const std::string& name : fake_engine::ThreadNames())
+      if (name == "Steam_Leaderboards_Initialize") return true;
+    return false;
+  };
+  steam_.module->Update(0.016f);
+  EXPECT_FALSE(reader_started());
+  boards->Update();
+  EXPECT_TRUE(reader_started());
 }
 
 TEST_F(PellumBoardsTest, UnknownCategoryIsRefused) {
