@@ -224,6 +224,7 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
       OVI_FlushBatch();
       OVI_ApplyReinit();
     }
+    // After the modules' update (frame_begin): the Steam module frees its event texts two updates later.
     OVI_DispatchQueuedEvents();
     if (ms > 0 && program->update) program->update(seconds);
   }

@@ -139,10 +139,17 @@ bool SteamLeaderboardsImplementation::Initialize() {
   if (!request_mutex_) request_mutex_ = ov->OV_CreateMutex("STEAM_LEADERBOARDS_REQUEST");
   if (!submit_mutex_) submit_mutex_ = ov->OV_CreateMutex("STEAM_LEADERBOARDS_SUBMIT");
   snprintf(player_id_, sizeof player_id_, "%u", AccountId());
-  StartThread("Steam_Leaderboards_Initialize", InitializeWorker, this);
   StartThread("Steam_Leaderboards_RequestScore", RequestWorker, this);
   StartThread("Steam_Leaderboards_SubmitScore", SubmitWorker, this);
   return true;
+}
+
+// The engine initialises the implementations before it has added all of its search paths (the
+// category file may be in any of them); by the first frame it has.
+void SteamLeaderboardsImplementation::Update() {
+  if (categories_started_ || !request_mutex_) return;
+  categories_started_ = true;
+  StartThread("Steam_Leaderboards_Initialize", InitializeWorker, this);
 }
 
 void SteamLeaderboardsImplementation::Shutdown() {

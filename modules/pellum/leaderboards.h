@@ -26,6 +26,7 @@ class SteamLeaderboardsImplementation final : public LeaderboardsImplementation 
   ~SteamLeaderboardsImplementation();
   bool Initialize() override;
   void Shutdown() override;
+  void Update() override;  // the first one starts the worker that reads the categories
   void SubmitScore(int player, LeaderboardScore entry, const char* category) override;
   bool RequestScores(int first, int count, int filter, const char* category) override;
   bool RequestScoresAroundUserRank(int player, int count, const char* category) override;
@@ -66,6 +67,7 @@ class SteamLeaderboardsImplementation final : public LeaderboardsImplementation 
   std::mutex clients_lock_;
   std::vector<std::unique_ptr<SteamScoreClient>> global_, friends_, around_;
   char player_id_[16] = "";
+  bool categories_started_ = false;  // main thread
 };
 
 }  // namespace pellum

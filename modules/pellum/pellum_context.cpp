@@ -79,6 +79,8 @@ bool WaitForThreads(int milliseconds) {
   return true;
 }
 
+int RunningThreads() { return running_threads.load(); }
+
 bool Quitting() { return ov->OV_IsQuitting(); }
 
 bool SleepUnlessQuitting(int milliseconds) {

@@ -44,7 +44,8 @@ void CloseSteamGate();  // clears the started flag, waiting for every thread ins
 
 // Engine threads the module starts: counted so that shutdown can wait for them (bounded).
 void StartThread(const char* name, void (*function)(void*), void* argument);
-bool WaitForThreads(int milliseconds);
+bool WaitForThreads(int milliseconds);  // false when some are still running after that
+int RunningThreads();
 bool Quitting();
 // Sleeps up to milliseconds in short steps; false when the engine began quitting meanwhile.
 bool SleepUnlessQuitting(int milliseconds);

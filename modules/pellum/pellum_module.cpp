@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "modules/pellum/achievements.h"
 #include "modules/pellum/cloud.h"
 #include "modules/pellum/leaderboards.h"
@@ -17,15 +20,34 @@ namespace pellum {
 namespace {
 
 const char kInitFailed[] = "Steam Init failed.";
+// How long the shutdown waits for the module's own threads after the engine's wait.
+const int kThreadWaitMs = 3000;
 
 void WarningHook(int, const char* text) { ov->OV_LogLevel(0, "STEAM: %s", text ? text : ""); }
 
-void PostLogin(bool success, const char* player) {
+// The login event. The engine starts the modules before the program's frames run, and an event
+// posted then never reaches the program; so the event waits for the module's first update.
+struct PendingLogin {
+  bool waiting = false;
+  bool success = false;
+  char player[16] = "";
+};
+PendingLogin login;
+
+void QueueLogin(bool success, const char* player) {
+  login.waiting = true;
+  login.success = success;
+  CopyBounded(login.player, sizeof login.player, player);
+}
+
+void PostQueuedLogin() {
+  if (!login.waiting) return;
+  login.waiting = false;
   ProgramEvent event = {};
   event.type = OV_EVENT_LOGIN;
-  event.word[0] = success ? 1 : 0;
+  event.word[0] = login.success ? 1 : 0;
   void* addresses[8] = {};
-  if (success) addresses[1] = CopyText(player);
+  if (login.success) addresses[1] = CopyText(login.player);
   else addresses[2] = CopyText(kInitFailed);
   PostEvent(event, addresses);
 }
@@ -102,7 +124,7 @@ bool ExtensionPellum::StartSteam() {
   if (!SteamAPI_IsSteamRunning()) ov->OV_LogLevel(1, "Steam still not running.");
   if (!SteamAPI_Init()) {
     ov->OV_LogLevel(2, kInitFailed);
-    PostLogin(false, nullptr);
+    QueueLogin(false, nullptr);
     return false;
   }
   HSteamUser user = SteamAPI_GetHSteamUser();
@@ -126,7 +148,7 @@ bool ExtensionPellum::StartSteam() {
   ov->OV_Log("Steam OK.");
   char player[16];
   snprintf(player, sizeof player, "%u", AccountId());
-  PostLogin(true, player);
+  QueueLogin(true, player);
   return true;
 }
 
@@ -146,14 +168,27 @@ void ExtensionPellum::Shutdown() {
   bool was_started = SteamStarted();
   // The engine asked every thread to end before it shuts the modules down; give the module's own
   // a moment more, then close the gate so that none of them reaches Steam after its shutdown.
-  WaitForThreads(3000);
+  bool threads_ended = WaitForThreads(kThreadWaitMs);
   CloseSteamGate();
-  delete leaderboards_;
-  delete ugc_;
-  delete purchases_;
-  delete achievements_;
-  delete cloud_;
-  delete stats_;
+  if (threads_ended) {
+    delete leaderboards_;
+    delete ugc_;
+    delete purchases_;
+    delete achievements_;
+    delete cloud_;
+    delete stats_;
+  } else {
+    // A thread that is still running may yet touch these objects: they stay allocated (and
+    // reachable) for the rest of the process.
+    ov->OV_LogLevel(1, "Steam: %d module threads still running at shutdown; their objects are not freed.",
+                    RunningThreads());
+    static auto* abandoned = new std::vector<BaseImplementation*>();  // never destroyed
+    static auto* abandoned_stats = new std::vector<SteamAchievements*>();
+    for (BaseImplementation* implementation :
+         std::initializer_list<BaseImplementation*>{leaderboards_, ugc_, purchases_, achievements_, cloud_})
+      if (implementation) abandoned->push_back(implementation);
+    if (stats_) abandoned_stats->push_back(stats_);
+  }
   leaderboards_ = nullptr;
   ugc_ = nullptr;
   purchases_ = nullptr;
@@ -162,11 +197,13 @@ void ExtensionPellum::Shutdown() {
   stats_ = nullptr;
   if (was_started) SteamAPI_Shutdown();
   steam = SteamInterfaces{};
+  login.waiting = false;  // no frame ran: nobody to tell
   ReleaseEventBlocks(true);
 }
 
 void ExtensionPellum::Update(float seconds) {
   ReleaseEventBlocks(false);
+  PostQueuedLogin();
   if (SteamStarted()) SteamAPI_RunCallbacks();
   if (purchases_) purchases_->UpdatePurchases(seconds);
 }

@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 struct EngineMutex {
   std::recursive_mutex mutex;
+  std::atomic<bool> destroyed{false};
 };
 
 namespace fake_engine {
@@ -28,13 +30,22 @@ struct OpenedFile {
 std::mutex lock;
 std::vector<std::string> features;
 std::map<std::string, std::string> product_values, files;
-std::vector<std::string> log_lines, extension_calls;
+std::vector<std::string> log_lines, extension_calls, thread_names;
 std::vector<CapturedEvent> events;
 std::vector<std::thread> threads;
 std::atomic<bool> quitting{false};
 std::atomic<int> clock_offset{0};
 std::string answer;
 EngineServices table;
+const std::thread::id test_thread = std::this_thread::get_id();
+std::mutex hold_lock;
+std::condition_variable hold_changed;
+bool holding = false;
+int held = 0;
+// Destroyed mutexes stay allocated, so that a thread locking one afterwards is counted instead
+// of blocking on freed memory.
+std::vector<EngineMutex*>* destroyed_mutexes = new std::vector<EngineMutex*>();
+std::atomic<int> destroyed_locks{0};
 
 void AddLine(const char* format, va_list arguments) {
   char line[2048];
@@ -57,18 +68,40 @@ int OV_CALL LogLevel(int, const char* format, ...) {
   va_end(arguments);
   return 0;
 }
-void OV_CALL Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void OV_CALL Sleep(int milliseconds) {
+  if (std::this_thread::get_id() == test_thread) {
+    std::lock_guard<std::mutex> hold(hold_lock);
+    if (holding) return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 int OV_CALL GetTime() {
   static const auto start = std::chrono::steady_clock::now();
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   return static_cast<int>(elapsed.count()) + clock_offset.load() + 1;
 }
 EngineMutex* OV_CALL CreateMutex(const char*) { return new EngineMutex(); }
-void OV_CALL DestroyMutex(EngineMutex* mutex) { delete mutex; }
-void OV_CALL LockMutex(EngineMutex* mutex) { mutex->mutex.lock(); }
-void OV_CALL UnlockMutex(EngineMutex* mutex) { mutex->mutex.unlock(); }
-void* OV_CALL CreateThread(const char*, OV_ThreadFunction function, void* argument, int) {
+void OV_CALL DestroyMutex(EngineMutex* mutex) {
   std::lock_guard<std::mutex> hold(lock);
+  mutex->destroyed = true;
+  destroyed_mutexes->push_back(mutex);
+}
+void OV_CALL LockMutex(EngineMutex* mutex) {
+  if (std::this_thread::get_id() != test_thread) {
+    std::unique_lock<std::mutex> hold(hold_lock);
+    if (holding) {
+      ++held;
+      hold_changed.wait(hold, [] { return !holding; });
+      --held;
+    }
+  }
+  if (mutex->destroyed) ++destroyed_locks;
+  mutex->mutex.lock();
+}
+void OV_CALL UnlockMutex(EngineMutex* mutex) { mutex->mutex.unlock(); }
+void* OV_CALL CreateThread(const char* name, OV_ThreadFunction function, void* argument, int) {
+  std::lock_guard<std::mutex> hold(lock);
+  thread_names.push_back(name ? name : "");
   threads.emplace_back([function, argument] { function(argument); });
   return reinterpret_cast<void*>(1);
 }
@@ -223,6 +256,7 @@ void Reset() {
   files.clear();
   log_lines.clear();
   extension_calls.clear();
+  thread_names.clear();
   events.clear();
   quitting = false;
 }
@@ -257,6 +291,23 @@ bool JoinThreads(int milliseconds) {
 
 void AdvanceClock(int milliseconds) { clock_offset += milliseconds; }
 
+void HoldThreads() {
+  std::lock_guard<std::mutex> hold(hold_lock);
+  holding = true;
+}
+int HeldThreads() {
+  std::lock_guard<std::mutex> hold(hold_lock);
+  return held;
+}
+int DestroyedMutexLocks() { return destroyed_locks.load(); }
+void ReleaseThreads() {
+  {
+    std::lock_guard<std::mutex> hold(hold_lock);
+    holding = false;
+  }
+  hold_changed.notify_all();
+}
+
 std::vector<std::string> LogLines() {
   std::lock_guard<std::mutex> hold(lock);
   return log_lines;
@@ -264,6 +315,10 @@ std::vector<std::string> LogLines() {
 std::vector<std::string> ExtensionCalls() {
   std::lock_guard<std::mutex> hold(lock);
   return extension_calls;
+}
+std::vector<std::string> ThreadNames() {
+  std::lock_guard<std::mutex> hold(lock);
+  return thread_names;
 }
 std::vector<CapturedEvent> Events() {
   std::lock_guard<std::mutex> hold(lock);

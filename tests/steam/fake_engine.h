@@ -30,8 +30,15 @@ void Quit();
 // Joins every engine thread; false when one did not end within milliseconds.
 bool JoinThreads(int milliseconds);
 void AdvanceClock(int milliseconds);
+// Holds back every engine thread at the next engine mutex it locks, until released: a thread the
+// module cannot get back at its shutdown. Meanwhile the test's own thread's sleeps return at once.
+void HoldThreads();
+int HeldThreads();  // how many are waiting
+void ReleaseThreads();
+int DestroyedMutexLocks();  // engine mutexes locked after they were destroyed
 std::vector<std::string> LogLines();
 std::vector<std::string> ExtensionCalls();  // "name|argument"
+std::vector<std::string> ThreadNames();     // the engine threads started, in order
 std::vector<CapturedEvent> Events();
 // Decodes an event (addresses: the real addresses of words, or null where the words hold them).
 void Capture(const ProgramEvent* event, void* const* addresses);

@@ -178,6 +178,9 @@ TEST_F(PellumTest, StartsInOrderWithTheInterfaceVersions) {
     ASSERT_NE(found, std::string::npos) << call << " missing or out of order in\n" << log;
     at = found;
   }
+  // The login waits for the first update: the engine starts modules before the program's frames.
+  EXPECT_TRUE(EventsOf(17).empty());
+  steam_.module->Update(0.016f);
   auto logins = EventsOf(17);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].word[0], 1);
@@ -188,6 +191,8 @@ TEST_F(PellumTest, StartsInOrderWithTheInterfaceVersions) {
 
 TEST_F(PellumTest, InitFailureOffersNothing) {
   EXPECT_FALSE(Start("fail init\n"));
+  EXPECT_TRUE(EventsOf(17).empty());
+  steam_.module->Update(0.016f);
   auto logins = EventsOf(17);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].word[0], 0);
@@ -196,7 +201,6 @@ TEST_F(PellumTest, InitFailureOffersNothing) {
     EXPECT_EQ(steam_.module->GetImplementation(feature), nullptr) << feature;
   for (const char* name : {"GetPlayerOnlineID", "GetServerTime", "GetLanguage", "GameCenter", "Steam"})
     EXPECT_EQ(steam_.module->CallExtensionFunction(name, "IsAvailable"), nullptr) << name;
-  steam_.module->Update(0.016f);
   EXPECT_EQ(Count("SteamAPI_RunCallbacks"), 0);
 }
 
@@ -269,7 +273,10 @@ class PellumBoardsTest : public PellumTest {
     auto* boards = Implementation<LeaderboardsImplementation>(FEATURE_LEADERBOARDS);
     if (!boards || !boards->Initialize()) return nullptr;
     // Three clients per category; the global and around-user clients ask for the board's size.
-    if (!Frames([&] { return Count("GetLeaderboardEntryCount") >= 4; })) {
+    if (!Frames([&] {
+          boards->Update();  // as the engine does each frame, after the module's update
+          return Count("GetLeaderboardEntryCount") >= 4;
+        })) {
       for (const std::string& line : fake_engine::LogLines()) printf("log: %s\n", line.c_str());
       printf("%s", Calls().c_str());
       return nullptr;
@@ -338,6 +345,23 @@ TEST_F(PellumBoardsTest, DownloadsRangesAroundTheUserAndFriends) {
   EXPECT_STREQ(first.scores[2].display_name, "Ada");
 }
 
+// The engine initialises the implementations before it has added its search paths: the
+// category file is read only once frames run.
+TEST_F(PellumBoardsTest, CategoriesAreReadOnceFramesRun) {
+  ASSERT_TRUE(Start());
+  auto* boards = Implementation<LeaderboardsImplementation>(FEATURE_LEADERBOARDS);
+  ASSERT_TRUE(boards->Initialize());
+  auto reader_started = [] {
+    for (const std::string& name : fake_engine::ThreadNames())
+      if (name == "Steam_Leaderboards_Initialize") return true;
+    return false;
+  };
+  steam_.module->Update(0.016f);
+  EXPECT_FALSE(reader_started());
+  boards->Update();
+  EXPECT_TRUE(reader_started());
+}
+
 TEST_F(PellumBoardsTest, UnknownCategoryIsRefused) {
   LeaderboardsImplementation* boards = Boards("");
   ASSERT_NE(boards, nullptr);
@@ -380,6 +404,28 @@ TEST_F(PellumBoardsTest, ShutdownWithWorkPending) {
   ASSERT_TRUE(Frames([&] { return Count("RequestUserInformation") >= 6 && Count("UploadLeaderboardScore") >= 1; }));
   Stop();
   EXPECT_TRUE(EventsOf(19).empty());
+}
+
+// A worker the module cannot get back in time: the shutdown leaves the objects it may still use
+// in place, and the worker, once it runs on, finds them whole.
+TEST_F(PellumBoardsTest, ShutdownKeepsWhatAThreadStillRunningMayUse) {
+  ASSERT_NE(Boards(""), nullptr);
+  fake_engine::HoldThreads();
+  // Both queue workers come to their queue's lock (a guard against a hang, not a measure).
+  for (int i = 0; i < 2000 && fake_engine::HeldThreads() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(fake_engine::HeldThreads(), 2);
+  started_ = false;
+  fake_engine::Quit();
+  steam_.module->Shutdown();
+  bool kept = false;  // the count may include the statistics updater, still in its sleep
+  for (const std::string& line : fake_engine::LogLines())
+    kept |= line.find("module threads still running at shutdown; their objects are not freed.") != std::string::npos;
+  EXPECT_TRUE(kept);
+  fake_engine::ReleaseThreads();
+  EXPECT_TRUE(fake_engine::JoinThreads(15000));
+  EXPECT_EQ(fake_engine::DestroyedMutexLocks(), 0);
+  EXPECT_EQ(steam_.calls_after_shutdown(), 0);
 }
 
 TEST_F(PellumTest, CloudWriteReadRemove) {
@@ -516,6 +562,36 @@ TEST_F(PellumTest, SubscriptionsRefreshKeepsHeldRecords) {
   ugc->Subscribe("777");  // not subscribed yet
   EXPECT_EQ(Count("SubscribeItem 777"), 1);
   EXPECT_EQ(ugc->GetSubscribedItem(5), nullptr);
+}
+
+// An installed item with an update on its way (state 4 | 16): its progress follows the download,
+// and a download whose size is not known yet (total 0) counts as just started.
+TEST_F(PellumTest, DownloadProgressOfASubscribedItem) {
+  struct Case {
+    const char* download;  // bytes done, total
+    int progress;
+    const char* logged;
+  } cases[] = {
+      {"0 0", 5, "Downloading 0/0"},
+      {"0 100", 5, "Downloading 0/100"},
+      {"3000000000 6000000000", 52, "Downloading 3000000000/6000000000"},
+      {"100 100", 100, "Downloading 100/100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.download);
+    ASSERT_TRUE(Start(std::string("item 501 1 20 C:\\w\\501 Castle\ndownload 501 ") + c.download + "\n"));
+    auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+    ASSERT_TRUE(ugc->Initialize());
+    ugc->RefreshSubscriptions();
+    ASSERT_TRUE(Frames([&] { return ugc->IsSubscriptionListReady(); }));
+    ASSERT_EQ(ugc->GetSubscribedItemCount(), 1);
+    ugc->Update();
+    EXPECT_EQ(ugc->GetSubscribedItem(0)->progress, c.progress);
+    EXPECT_TRUE(Logged(c.logged));
+    Stop();
+    fake_engine::Reset();
+    fake_engine::SetProductValue("steam_app_id", "480");
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ struct Item {
   uint32_t state = 4;
   std::string folder, title;
   bool subscribed = true;
+  uint64_t downloaded = 0, download_total = 0;
 };
 struct Fault {
   std::string kind;  // "io", "result", "nocall"
@@ -191,6 +192,10 @@ void LoadText(const char* text) {
       words >> id >> item.result >> item.state >> item.folder;
       item.title = rest();
       world.items[id] = item;
+    } else if (key == "download") {
+      uint64_t id;
+      words >> id;
+      words >> world.items[id].downloaded >> world.items[id].download_total;
     } else if (key == "persona") {
       std::string how;
       words >> how;
@@ -919,9 +924,11 @@ STEAM_FLAT bool SteamAPI_ISteamUGC_GetItemInstallInfo(SteamInterface, PublishedF
   snprintf(folder, folder_size, "%s", found->second.folder.c_str());
   return true;
 }
-STEAM_FLAT bool SteamAPI_ISteamUGC_GetItemDownloadInfo(SteamInterface, PublishedFileId_t, uint64_t* downloaded,
+STEAM_FLAT bool SteamAPI_ISteamUGC_GetItemDownloadInfo(SteamInterface, PublishedFileId_t id, uint64_t* downloaded,
                                                       uint64_t* total) {
   LOCKED;
-  *downloaded = *total = 0;
+  auto found = world.items.find(id);
+  *downloaded = found == world.items.end() ? 0 : found->second.downloaded;
+  *total = found == world.items.end() ? 0 : found->second.download_total;
   return true;
 }
