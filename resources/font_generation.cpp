@@ -148,12 +148,12 @@ const DataNode* ChooseBitmapInput(const Job& job, float* input_scale) {
 
 bool ScanStrip(Job& job, const Strip& strip) {
   Font* font = job.font;
-  int top = -1, bottom = -1;
-  for (int y = 0; y < strip.height; ++y)
+  // The strip's top is its first row with ink; glyph offsets are measured from it.
+  int top = -1;
+  for (int y = 0; y < strip.height && top < 0; ++y)
     for (int x = 0; x < strip.width; ++x)
       if (strip.Ink(x, y)) {
-        if (top < 0) top = y;
-        bottom = y;
+        top = y;
         break;
       }
   if (top < 0) {

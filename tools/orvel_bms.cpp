@@ -47,6 +47,7 @@ int Build(const char* pattern, const char* out) {
     return 2;
   }
   OVI_StartEngineState();
+  core.unattended = true;  // reports are answered, never shown in a window
   OVI_SetLogSink(ToStandardError);
   OVFS_Start();
   OVFS_SetBaseFolder("res", folder.c_str());

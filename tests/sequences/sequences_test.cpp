@@ -215,7 +215,9 @@ FileBytes Header(int n, const char* chunk = "ATLAS", int entries = -1) {
 
 bool ReadBytes(const std::vector<unsigned char>& bytes, SequenceFileData* out) {
   bool ok = OVI_ReadSequenceData(bytes.data(), bytes.size(), "t.bms", out);
-  if (!ok) EXPECT_EQ(out->pixels, nullptr);
+  if (!ok) {
+    EXPECT_EQ(out->pixels, nullptr);
+  }
   return ok;
 }
 
