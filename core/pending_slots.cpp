@@ -6,6 +6,5 @@
 #include "core/service_table.h"
 
 void OVI_FillPendingSlots(EngineServices* table) {
-  // Bitmap frames (106): frame sequences come with the texture atlases.
-  PLACEHOLDER(table, OV_SetBitmapFrame);
+  (void)table;  // every slot has its subsystem now
 }

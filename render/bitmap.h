@@ -30,7 +30,7 @@ struct Bitmap {
   short reference_count;
   unsigned char cache_mode;
   unsigned char lock;
-  int zero;
+  int current_frame;  // the frame OV_SetBitmapFrame showed last (sequences)
   char* source_file;
   int width, height;
   unsigned char* pixels;

@@ -38,6 +38,27 @@ bool WalkShelves(Bitmap* const* bitmaps, int count, int width, int height, Place
 
 double Squareness(int w, int h) { return static_cast<double>(std::min(w, h)) / std::max(w, h); }
 
+// The largest candidate side within a maximum: the passes try powers of two up to 2^12.
+int LargestSide(int maximum) {
+  int side = 0;
+  for (int e = 0; e <= 12 && (1 << e) <= maximum; ++e) side = 1 << e;
+  return side;
+}
+
+// A bitmap that cannot fit even the largest atlas alone is refused before any candidate is tried.
+bool EveryBitmapFitsAlone(Bitmap* const* bitmaps, int count, int maximum_width, int maximum_height) {
+  int w = LargestSide(maximum_width), h = LargestSide(maximum_height);
+  for (int i = 0; i < count; ++i) {
+    const Bitmap* b = bitmaps[i];
+    if (b->width < 0 || b->height < 0 || b->width + 2 * ATLAS_GAP > w || b->height + 2 * ATLAS_GAP > h) {
+      OV_LogLevel(LOG_WARNING, "OVI_PackBitmaps: bitmap #%d (%dx%d) is larger than the largest atlas %dx%d.", i,
+                  b->width, b->height, w, h);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OVI_ShelvesFit(Bitmap* const* bitmaps, int count, int width, int height) {
@@ -51,6 +72,7 @@ bool OVI_PackBitmaps(Bitmap* atlas, Bitmap* const* bitmaps, int count, int maxim
   atlas->pixels = nullptr;
   atlas->width = atlas->height = atlas->image_width = atlas->image_height = 0;
   atlas->edge_mode = 3;
+  if (!EveryBitmapFitsAlone(bitmaps, count, maximum_width, maximum_height)) return false;
 
   double used_area = 0, rounded_area = 0;
   for (int i = 0; i < count; ++i) {

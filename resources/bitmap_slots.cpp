@@ -11,4 +11,5 @@ void OVI_FillBitmapSlots(EngineServices* table) {
   table->OV_ResizeBitmap = OV_ResizeBitmap;
   table->OV_SetBitmapCacheMode = OV_SetBitmapCacheMode;
   table->OV_CreateBitmap = OV_CreateBitmap;
+  table->OV_SetBitmapFrame = OV_SetBitmapFrame;
 }

@@ -20,6 +20,7 @@
 #include "render/targets.h"
 #include "render/bitmap.h"
 #include "resources/bitmap_http.h"
+#include "resources/bitmap_sequences.h"
 #include "resources/image_loader.h"
 
 namespace {
@@ -108,9 +109,14 @@ void UnlockBitmap(Bitmap* b) {
   b->lock = 0;
 }
 
+// A sequence's pixels belong to its frames and atlas; the parent only shows the current frame's.
 void FreePixels(Bitmap* b) {
-  if (b->pixels) OVI_ImageLoader()->FreePixels(b);
+  if (OVI_IsSequence(b)) OVI_FreeSequencePixels(b);
+  else if (b->pixels) OVI_ImageLoader()->FreePixels(b);
 }
+
+// Something to upload: pixels of its own, or a sequence's frames.
+bool HasData(const Bitmap* b) { return b->pixels || OVI_IsSequence(b); }
 
 void AddReference(Bitmap* b, const char* how) {
   ++b->reference_count;
@@ -168,7 +174,20 @@ bool CallRendererToLoad(Bitmap* b) {
 
 void CallRendererToFree(Bitmap* b) {
   if (OffMainThread("OVI_CallRendererToFreeBitmap from non-renderer thread. Code fix required.")) return;
+  if (OVI_IsSequence(b)) {
+    // The textures are the atlas's or the frames'; the parent's block is only a copy.
+    for (Bitmap* owner : OVI_SequenceTextureOwners(b)) CallRendererToFree(owner);
+    for (int i = 0; i < b->frame_count; ++i)
+      if (b->frames[i].atlas || b->frames[i].duplicate) b->frames[i].hardware.has_texture = 0;
+    OVI_ShowCurrentFrame(b);
+    return;
+  }
   if (core.renderer && b->hardware.has_texture) core.renderer->FreeBitmapTexture(b);
+  if (b->atlas) {
+    // An atlas frame keeps its rectangle (atlas fractions); it never owns a texture.
+    b->hardware.has_texture = 0;
+    return;
+  }
   memset(&b->hardware, 0, sizeof b->hardware);
 }
 
@@ -185,6 +204,18 @@ bool Unqueue(Bitmap* b) {
   return was;
 }
 
+// A sequence: the shared atlas, or each distinct frame, gets its texture; duplicates and atlas
+// frames show the texture of the record they point at.
+void UploadSequence(Bitmap* b) {
+  for (Bitmap* owner : OVI_SequenceTextureOwners(b)) {
+    if (owner->hardware.has_texture) continue;
+    if (owner->image_width <= 0 || owner->image_height <= 0 || !CallRendererToLoad(owner))
+      OV_LogLevel(LOG_WARNING, "Unable to upload bitmap '%s' (%dx%d) to renderer.", NameOf(owner), owner->width,
+                  owner->height);
+  }
+  OVI_ShowCurrentFrame(b);
+}
+
 void Upload(Bitmap* b) {
   if (!MainOrThreaded()) {
     QueueUpload(b);
@@ -197,6 +228,10 @@ void Upload(Bitmap* b) {
     if (!(core.renderer && core.renderer_ready)) return;
     OV_Log("Renderer reclaimed at try #%d.\n", attempt);
   }
+  if (OVI_IsSequence(b)) {
+    UploadSequence(b);
+    return;
+  }
   if (b->width <= 0 || b->height <= 0 || !CallRendererToLoad(b))
     OV_LogLevel(LOG_WARNING, "Unable to upload bitmap '%s' (%dx%d) to renderer.", NameOf(b), b->width, b->height);
 }
@@ -208,6 +243,19 @@ void DropTexture(Bitmap* b) {
   }
   if (Unqueue(b)) {
     OV_LogLevel(LOG_WARNING, "Bitmap '%s' still in hardware upload queue. Removing it.", NameOf(b));
+    return;
+  }
+  if (OVI_IsSequence(b)) {
+    // Each texture the sequence owns is released once by the frame; the copies are cleared.
+    MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+    for (Bitmap* owner : OVI_SequenceTextureOwners(b))
+      if (owner->hardware.has_texture) {
+        release_queue.push_back(owner->hardware);
+        owner->hardware.has_texture = 0;
+        owner->hardware.texture = nullptr;
+      }
+    for (int i = 0; i < b->frame_count; ++i) b->frames[i].hardware.has_texture = 0;
+    OVI_ShowCurrentFrame(b);
     return;
   }
   if (!b->hardware.has_texture) {
@@ -227,6 +275,28 @@ void DropTexture(Bitmap* b) {
 bool HasExtension(const char* name) {
   const char* slash = strrchr(name, '/');
   return strchr(slash ? slash : name, '.') != nullptr;
+}
+
+void ApplyManifest(Bitmap* b);
+
+// A sequence's manifest: each numbered frame has its own entry; a sequence file's entry "h" scales
+// every frame's logical size by h over the first frame's height.
+void ApplySequenceManifest(Bitmap* b, bool from_file) {
+  if (!from_file) {
+    for (int i = 0; i < b->frame_count; ++i)
+      if (b->frames[i].name) ApplyManifest(&b->frames[i]);
+  } else if (const DataNode* node = OVFS_FindInManifests(b->name)) {
+    const char* h = node->GetParameter("h");
+    int first = b->frames[0].height;
+    if (h && atoi(h) > 0 && first > 0) {
+      double scale = static_cast<double>(atoi(h)) / first;
+      for (int i = 0; i < b->frame_count; ++i) {
+        b->frames[i].width = static_cast<int>(b->frames[i].width * scale);
+        b->frames[i].height = static_cast<int>(b->frames[i].height * scale);
+      }
+    }
+  }
+  OV_SetBitmapFrame(b, 0);
 }
 
 void ApplyManifest(Bitmap* b) {
@@ -287,8 +357,13 @@ void LoadFromSource(Bitmap* b) {
     OV_LogLevel(LOG_WARNING, "Bitmap '%s' has existing pixel data. Freeing it.\n", b->name);
     FreePixels(b);
   }
+  if (OVI_IsSequence(b)) {
+    DropTexture(b);
+    OVI_FreeSequence(b);
+  }
   b->frame_rate = 30.0f;
   std::string source = SourceFile(b->name);
+  bool sequence_file = false;
   bool loaded = false;
   if (!source.empty()) {
     SetSourceFile(b, source.c_str());
@@ -297,21 +372,23 @@ void LoadFromSource(Bitmap* b) {
     } else if (strncmp(b->name, "http://", 7) == 0) {
       loaded = LoadHttp(b);
     } else if (source.size() > 4 && source.compare(source.size() - 4, 4, ".bms") == 0) {
-      OV_LogLevel(LOG_WARNING, "Bitmap sequence '%s' can not be loaded yet.", source.c_str());
+      loaded = sequence_file = OVI_LoadSequenceName(b, source.c_str());
     } else if (strchr(b->name, '*')) {
-      OV_LogLevel(LOG_WARNING, "Bitmap sequence '%s' can not be loaded yet.", b->name);
+      loaded = OVI_LoadWildcardSequence(b, source.c_str());
     } else {
       loaded = OVI_ImageLoader()->Load(b, source.c_str());
     }
   }
   b->state = BITMAP_STATE_DONE;
-  if (loaded) ApplyManifest(b);
+  if (loaded && OVI_IsSequence(b)) ApplySequenceManifest(b, sequence_file);
+  else if (loaded) ApplyManifest(b);
   else OV_LogLevel(LOG_WARNING, "Unable to load bitmap '%s'.\n", b->name);
 }
 
 void FreeAllData(Bitmap* b) {
   DropTexture(b);
   FreePixels(b);
+  OVI_FreeSequence(b);
   b->state = BITMAP_STATE_NOT_LOADED;
 }
 
@@ -442,7 +519,7 @@ void OV_CALL OV_SetBitmapCacheMode(Bitmap* b, int mode) {
     b->state = BITMAP_STATE_NOT_LOADED;
     LoadFromSource(b);
   }
-  if ((mode & CACHE_TEXTURE) && !b->hardware.has_texture && b->pixels) Upload(b);
+  if ((mode & CACHE_TEXTURE) && !b->hardware.has_texture && HasData(b)) Upload(b);
   if (reloadable && !(mode & CACHE_PIXELS) && (b->hardware.has_texture || !(mode & CACHE_TEXTURE))) FreePixels(b);
   if (b->hardware.has_texture && !(mode & CACHE_TEXTURE)) DropTexture(b);
   if (mode == CACHE_NOTHING) FreeAllData(b);
@@ -509,6 +586,7 @@ void OV_CALL OV_ReleaseBitmap(Bitmap* b) {
   Unqueue(b);
   DropTexture(b);
   FreePixels(b);
+  OVI_FreeSequence(b);
   free(b->source_file);
   b->source_file = nullptr;
   free(b->name);
@@ -556,7 +634,7 @@ void OV_CALL OV_RefreshBitmap(Bitmap* b) {
   LockBitmap(b);
   if (b->hardware.has_texture) CallRendererToFree(b);
   b->state = BITMAP_STATE_LOADING;
-  if (b->pixels) Upload(b);
+  if (HasData(b)) Upload(b);
   b->state = BITMAP_STATE_DONE;
   UnlockBitmap(b);
 }
@@ -564,6 +642,11 @@ void OV_CALL OV_RefreshBitmap(Bitmap* b) {
 void OV_CALL OV_ResizeBitmap(Bitmap* b, int width, int height) {
   if (!b) return;
   if (b->width == width && b->height == height && b->image_width == width && b->image_height == height) return;
+  if (OVI_IsSequence(b)) {
+    // The pixels shown are a frame's; resizing one of them would leave the others behind.
+    OV_LogLevel(LOG_WARNING, "OV_ResizeBitmap: bitmap sequence '%s' can not be resized.", NameOf(b));
+    return;
+  }
   if (!(b->flags & BITMAP_FLAG_RENDER_TARGET)) {
     // The sizes change only together with the pixels: a resize the image loader refuses leaves
     // the bitmap as it was, so that nothing reads more pixels than there are.
@@ -604,12 +687,6 @@ void OV_CALL OV_ResizeBitmap(Bitmap* b, int width, int height) {
   }
 }
 
-void OV_CALL OV_SetBitmapFrame(Bitmap* b, int frame_index) {
-  // Sequences come with the atlas code; a single bitmap is its own only frame.
-  (void)b;
-  (void)frame_index;
-}
-
 void OVI_ProcessResourceQueue() {
   unsigned start = OVOS_Milliseconds();
   std::vector<Bitmap*> uploads;
@@ -630,7 +707,7 @@ void OVI_ProcessResourceQueue() {
     LockBitmap(b);
     if (b->flags & BITMAP_FLAG_RENDER_TARGET) {
       CallRendererToCreate(b);
-    } else if (b->pixels || b->frames) {
+    } else if (HasData(b)) {
       Upload(b);
       if (!(b->cache_mode & CACHE_PIXELS)) FreePixels(b);
     } else {
@@ -706,12 +783,37 @@ void OVI_ReloadBitmaps() {
   }
 }
 
+namespace {
+
+// A sequence counts its frames' pixels and its shared atlas once, or, without an atlas, the
+// texture it shows times the frame count.
+void AddSequenceUsage(const Bitmap& b, BitmapUsage* usage) {
+  const Bitmap* atlas = OVI_SequenceAtlas(&b);
+  for (int i = 0; i < b.frame_count; ++i)
+    if (b.frames[i].pixels) usage->system += 4.0 * b.frames[i].image_width * b.frames[i].image_height;
+  if (atlas && atlas->pixels) usage->system += 4.0 * atlas->image_width * atlas->image_height;
+  if (!b.hardware.has_texture) return;
+  if (atlas) {
+    usage->gpu += 4.0 * atlas->hardware.texture_width * atlas->hardware.texture_height;
+    usage->image += 4.0 * atlas->image_width * atlas->image_height;
+  } else {
+    usage->gpu += 4.0 * b.hardware.texture_width * b.hardware.texture_height * b.frame_count;
+    usage->image += 4.0 * b.image_width * b.image_height * b.frame_count;
+  }
+}
+
+}  // namespace
+
 BitmapUsage OVI_BitmapUsage() {
   BitmapUsage usage = {};
   for (int i = 0; i < slots_used; ++i) {
     const Bitmap& b = table[i];
     if (!b.name) continue;
     ++usage.used;
+    if (OVI_IsSequence(&b)) {
+      AddSequenceUsage(b, &usage);
+      continue;
+    }
     if (b.pixels) usage.system += 4.0 * b.width * b.height;
     if (b.hardware.has_texture) {
       usage.gpu += 4.0 * b.hardware.texture_width * b.hardware.texture_height;
@@ -741,7 +843,8 @@ void OVI_ResetBitmaps() {
     Bitmap& b = table[i];
     free(b.name);
     free(b.source_file);
-    free(b.pixels);
+    if (OVI_IsSequence(&b)) OVI_FreeSequence(&b);
+    else free(b.pixels);
   }
   memset(table, 0, sizeof table);
   slots_used = 0;

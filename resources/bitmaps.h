@@ -15,7 +15,7 @@ enum {
   CACHE_FIND_ONLY = 16,
 };
 
-// Fills the bitmap slots of the service table (97-105; frames, slot 106, come with sequences).
+// Fills the bitmap slots of the service table (97-106).
 void OVI_FillBitmapSlots(EngineServices* table);
 
 Bitmap* OV_CALL OV_GetBitmap(const char* name);
@@ -27,6 +27,8 @@ void OV_CALL OV_RefreshBitmap(Bitmap* bitmap);
 void OV_CALL OV_ResizeBitmap(Bitmap* bitmap, int width, int height);
 void OV_CALL OV_SetBitmapCacheMode(Bitmap* bitmap, int cache_mode);
 Bitmap* OV_CALL OV_CreateBitmap(const char* name, int width, int height, int type);
+// Shows one frame of a sequence (bitmap_sequences.cpp): the index, negative as 0, modulo the frame
+// count. Nothing for a bitmap without frames.
 void OV_CALL OV_SetBitmapFrame(Bitmap* bitmap, int frame_index);
 
 // The frame's resource step: queued texture releases, then queued uploads (main thread).

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+#include <vector>
+
 struct Bitmap;
 class ImageLoaderImp;
 
@@ -34,5 +36,7 @@ bool OVI_ReadJPGSize(Bitmap* bitmap, const unsigned char* data, size_t size);
 bool OVI_WriteTGA(const Bitmap* bitmap, const char* native_path);
 bool OVI_WritePNG(const Bitmap* bitmap, const char* native_path);
 bool OVI_WriteJPG(const Bitmap* bitmap, const char* native_path, int quality);
+// The same PNG encoding appended to bytes in memory (sequence files carry their atlas this way).
+bool OVI_EncodePNG(const Bitmap* bitmap, std::vector<unsigned char>* out);
 // The pixels a writer can take: present, 1..65535 a side; otherwise a warning.
 bool OVI_CheckWritable(const Bitmap* bitmap, const char* path);

@@ -169,6 +169,7 @@ struct PngWriteJob {
   png_structp png;
   png_infop info;
   FILE* file;
+  std::vector<unsigned char>* memory;  // written here instead of the file when set
   const Bitmap* bitmap;
   png_bytep* rows;
   char message[256];
@@ -176,10 +177,17 @@ struct PngWriteJob {
 
 void WriteToFile(png_structp png, png_bytep data, png_size_t count) {
   PngWriteJob* job = static_cast<PngWriteJob*>(png_get_io_ptr(png));
+  if (job->memory) {
+    job->memory->insert(job->memory->end(), data, data + count);
+    return;
+  }
   if (fwrite(data, 1, count, job->file) != count) png_error(png, "the file could not be written");
 }
 
-void FlushFile(png_structp png) { fflush(static_cast<PngWriteJob*>(png_get_io_ptr(png))->file); }
+void FlushFile(png_structp png) {
+  PngWriteJob* job = static_cast<PngWriteJob*>(png_get_io_ptr(png));
+  if (job->file) fflush(job->file);
+}
 
 void OnWriteError(png_structp png, png_const_charp message) {
   PngWriteJob* job = static_cast<PngWriteJob*>(png_get_error_ptr(png));
@@ -262,6 +270,32 @@ bool OVI_DecodePNG(ImageLoaderImp& loader, Bitmap* bitmap, const unsigned char* 
   return true;
 }
 
+namespace {
+
+// Encodes the bitmap through a job whose file or memory is set; false with the reason logged.
+bool EncodeWithJob(PngWriteJob* job, const char* label) {
+  const Bitmap* bitmap = job->bitmap;
+  bool ok = false;
+  job->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, OnWriteError, OnWarning);
+  if (!job->png) {
+    OV_LogLevel(LOG_ERROR, "WritePNG: png_create_write_struct failed.");
+  } else if (!(job->info = png_create_info_struct(job->png))) {
+    OV_LogLevel(LOG_ERROR, "WritePNG: png_create_info_struct failed.");
+  } else if (!(job->rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * static_cast<size_t>(bitmap->image_height))))) {
+    OV_LogLevel(LOG_ERROR, "Image is too tall to process in memory");
+  } else if (!GuardedWrite(job)) {
+    OV_LogLevel(LOG_ERROR, "WritePNG: setjmp(png_jmpbuf(png_ptr)) failed.");
+    if (job->message[0]) OV_Log("WritePNG: libpng stopped writing '%s': %s", label, job->message);
+  } else {
+    ok = true;
+  }
+  if (job->png) png_destroy_write_struct(&job->png, job->info ? &job->info : nullptr);
+  free(job->rows);
+  return ok;
+}
+
+}  // namespace
+
 bool OVI_WritePNG(const Bitmap* bitmap, const char* native_path) {
   if (static_cast<png_uint_32>(bitmap->image_height) > PNG_UINT_32_MAX / sizeof(png_bytep)) {
     OV_LogLevel(LOG_ERROR, "Image is too tall to process in memory");
@@ -275,25 +309,19 @@ bool OVI_WritePNG(const Bitmap* bitmap, const char* native_path) {
     OV_LogLevel(LOG_WARNING, "Unable to open file '%s' for writing.", native_path);
     return false;
   }
-  bool ok = false;
-  job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnWriteError, OnWarning);
-  if (!job.png) {
-    OV_LogLevel(LOG_ERROR, "WritePNG: png_create_write_struct failed.");
-  } else if (!(job.info = png_create_info_struct(job.png))) {
-    OV_LogLevel(LOG_ERROR, "WritePNG: png_create_info_struct failed.");
-  } else if (!(job.rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * static_cast<size_t>(bitmap->image_height))))) {
-    OV_LogLevel(LOG_ERROR, "Image is too tall to process in memory");
-  } else if (!GuardedWrite(&job)) {
-    OV_LogLevel(LOG_ERROR, "WritePNG: setjmp(png_jmpbuf(png_ptr)) failed.");
-    if (job.message[0]) OV_Log("WritePNG: libpng stopped writing '%s': %s", native_path, job.message);
-  } else {
-    ok = true;
-  }
-  if (job.png) png_destroy_write_struct(&job.png, job.info ? &job.info : nullptr);
-  free(job.rows);
+  bool ok = EncodeWithJob(&job, native_path);
   if (fclose(job.file) != 0 && ok) {
     OV_LogLevel(LOG_WARNING, "SaveImage - writing '%s' failed.", native_path);
     ok = false;
   }
   return ok;
+}
+
+bool OVI_EncodePNG(const Bitmap* bitmap, std::vector<unsigned char>* out) {
+  if (!bitmap || !bitmap->pixels || bitmap->image_width < 1 || bitmap->image_height < 1) return false;
+  PngWriteJob job;
+  memset(&job, 0, sizeof job);
+  job.bitmap = bitmap;
+  job.memory = out;
+  return EncodeWithJob(&job, OVI_ImageLabel(bitmap));
 }

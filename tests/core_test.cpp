@@ -17,6 +17,7 @@
 #include "core/overlay.h"
 #include "core/base/log.h"
 #include "core/base/popups.h"
+#include "core/base/slots.h"
 #include "core/program.h"
 #include "core/service_table.h"
 #include "core/subsystems.h"
@@ -544,7 +545,10 @@ TEST_F(Core, SetColorVariantFollowsTheRenderersVertexColourOrder) {
   }
 }
 
+// Every slot has its subsystem now, so the test puts a placeholder into one slot itself.
 TEST_F(Core, PlaceholdersAnswerZeroAndLogOnce) {
+  EXPECT_FALSE(OVI_IsPlaceholder(106));
+  PLACEHOLDER(&service_table, OV_SetBitmapFrame);
   EXPECT_TRUE(OVI_IsPlaceholder(106));  // OV_SetBitmapFrame
   EXPECT_FALSE(OVI_IsPlaceholder(0));
   service_table.OV_SetBitmapFrame(nullptr, 1);
@@ -559,12 +563,14 @@ TEST_F(Core, PlaceholdersAnswerZeroAndLogOnce) {
 
 // A state reset starts from nothing: no key held, no placeholder that has already reported.
 TEST_F(Core, StateResetForgetsKeysAnalogValuesAndPlaceholderReports) {
+  PLACEHOLDER(&service_table, OV_SetBitmapFrame);
   service_table.OV_SetBitmapFrame(nullptr, 0);
   key_states[KEY_MOUSE_WHEEL] = 7;
   analog_values[KEY_MOUSE_X] = 3.0f;
   StartEngine();
   EXPECT_EQ(key_states[KEY_MOUSE_WHEEL], 0);
   EXPECT_EQ(analog_values[KEY_MOUSE_X], 0.0f);
+  PLACEHOLDER(&service_table, OV_SetBitmapFrame);  // the reset filled the real slot again
   service_table.OV_SetBitmapFrame(nullptr, 0);
   int mentions = 0;
   for (const std::string& line : log_lines)
