@@ -27,6 +27,10 @@ float OVI_FrameTime(int index);
 void OVI_DrawDeveloperOverlay();
 // The console font's slot is gone (state reset): it is made again when next drawn.
 void OVI_ForgetConsoleFont();
+// The font the console and the developer tools draw with (made on first use); null when the font
+// table is full.
+struct Font;
+Font* OVI_ConsoleFont();
 
 // Sums the resource tables into the key states 2001 (system), 2002 (GPU), 2003 (image),
 // 2004 (sound) and 2005 (total = system + GPU + sound), in bytes.

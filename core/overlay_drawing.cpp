@@ -242,3 +242,5 @@ void OVI_DrawDeveloperOverlay() {
 }
 
 void OVI_ForgetConsoleFont() { console_font = nullptr; }
+
+Font* OVI_ConsoleFont() { return ConsoleFont(); }
