@@ -3,6 +3,9 @@
 // (core/overlay_drawing.cpp) uses the engine's text.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/orvel.h"
 
 enum {
@@ -31,6 +34,10 @@ void OVI_ForgetConsoleFont();
 // table is full.
 struct Font;
 Font* OVI_ConsoleFont();
+
+// The information panel's lines (device, boot settings, autoscaling, overlay zoom, program,
+// system and resource counts), top to bottom.
+std::vector<std::string> OVI_InformationPanelLines();
 
 // Sums the resource tables into the key states 2001 (system), 2002 (GPU), 2003 (image),
 // 2004 (sound) and 2005 (total = system + GPU + sound), in bytes.
