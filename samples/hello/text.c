@@ -7,10 +7,14 @@
 #include <stddef.h>
 
 static Font* font;
+static Bitmap* inline_image;
 
 void HelloTextInit(const EngineServices* ov) {
   font = ov->OV_LoadFont("fonts/hello.mft"); /* counted: released at shutdown */
   ov->OV_Log("hello: text font %s", font ? "loaded" : "missing");
+  /* The image the markup names stays loaded while the text shows it, so each frame's tag finds
+     it cached instead of loading it and letting it go again. */
+  inline_image = ov->OV_LoadBitmap("sprite", 4 /* keep a texture */);
 }
 
 static const char* const intro =
@@ -33,5 +37,7 @@ void HelloTextDraw(const EngineServices* ov, float width, int frames) {
 
 void HelloTextShutdown(const EngineServices* ov) {
   if (font) ov->OV_ReleaseFont(font);
+  if (inline_image) ov->OV_ReleaseBitmap(inline_image);
   font = NULL;
+  inline_image = NULL;
 }
