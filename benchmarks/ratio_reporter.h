@@ -20,23 +20,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : reports) {
       if (run.error_occurred) continue;
       const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Iteration) iterations_[name].push_back(run.GetAdjustedRealTime());
-      else if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration) {
+        iterations_[name].push_back(run.GetAdjustedRealTime());
+        cpu_iterations_[name].push_back(run.GetAdjustedCPUTime());
+      } else if (run.aggregate_name == "median") {
+        medians_[name] = run.GetAdjustedRealTime();
+        cpu_medians_[name] = run.GetAdjustedCPUTime();
+      }
     }
   }
   // The median time of a benchmark over its repetitions; 0 when it did not run.
-  double Time(const std::string& name) const {
-    auto median = medians_.find(name);
-    if (median != medians_.end()) return median->second;
-    auto runs = iterations_.find(name);
-    if (runs == iterations_.end() || runs->second.empty()) return 0;
+  double Time(const std::string& name) const { return Median(medians_, iterations_, name); }
+  // The same for the CPU time of the benchmark's thread.
+  double CpuTime(const std::string& name) const { return Median(cpu_medians_, cpu_iterations_, name); }
+
+ private:
+  static double Median(const std::map<std::string, double>& medians,
+                       const std::map<std::string, std::vector<double>>& iterations, const std::string& name) {
+    auto median = medians.find(name);
+    if (median != medians.end()) return median->second;
+    auto runs = iterations.find(name);
+    if (runs == iterations.end() || runs->second.empty()) return 0;
     std::vector<double> times = runs->second;
     std::sort(times.begin(), times.end());
     size_t n = times.size();
     return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
   }
 
- private:
-  std::map<std::string, std::vector<double>> iterations_;
-  std::map<std::string, double> medians_;
+  std::map<std::string, std::vector<double>> iterations_, cpu_iterations_;
+  std::map<std::string, double> medians_, cpu_medians_;
 };

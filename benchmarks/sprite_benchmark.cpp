@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "benchmarks/quad_floor.h"
 #include "benchmarks/ratio_reporter.h"
 #include "core/base/core_state.h"
 #include "core/lifecycle.h"
@@ -55,29 +56,8 @@ void DrawFrame(benchmark::State& state) {
 }
 
 void MemcpyFloor(benchmark::State& state) {
-  std::vector<OV_Vertex> ring(BATCH_BUFFER_COUNT * BATCH_VERTICES);
-  OV_Vertex quad[4] = {};
-  for (OV_Vertex& v : quad) v = OV_Vertex{0, 0, 0.5f, 0xffffffffu, 0, 0};
-  quad[1].u = quad[3].u = 0.5f;
-  quad[2].v = quad[3].v = 0.25f;
-  for (auto _ : state) {
-    int buffer = 0, count = 0;
-    for (int i = 0; i < kSprites; ++i) {
-      float x = X(i), y = Y(i);
-      quad[0].x = quad[2].x = x;
-      quad[1].x = quad[3].x = x + 64;
-      quad[0].y = quad[1].y = y;
-      quad[2].y = quad[3].y = y + 32;
-      memcpy(&ring[buffer * BATCH_VERTICES + count], quad, sizeof quad);
-      count += 4;
-      if (count == BATCH_VERTICES) {
-        count = 0;
-        buffer = (buffer + 1) % BATCH_BUFFER_COUNT;
-      }
-    }
-    benchmark::DoNotOptimize(ring.data());
-    benchmark::ClobberMemory();
-  }
+  std::vector<OV_Vertex> ring = QuadFloorRing();
+  for (auto _ : state) WriteQuadFloor(ring, kSprites);
   state.SetItemsProcessed(state.iterations() * kSprites);
 }
 

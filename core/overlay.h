@@ -3,6 +3,9 @@
 // (core/overlay_drawing.cpp) uses the engine's text.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/orvel.h"
 
 enum {
@@ -27,6 +30,14 @@ float OVI_FrameTime(int index);
 void OVI_DrawDeveloperOverlay();
 // The console font's slot is gone (state reset): it is made again when next drawn.
 void OVI_ForgetConsoleFont();
+// The font the console and the developer tools draw with (made on first use); null when the font
+// table is full.
+struct Font;
+Font* OVI_ConsoleFont();
+
+// The information panel's lines (device, boot settings, autoscaling, overlay zoom, program,
+// system and resource counts), top to bottom.
+std::vector<std::string> OVI_InformationPanelLines();
 
 // Sums the resource tables into the key states 2001 (system), 2002 (GPU), 2003 (image),
 // 2004 (sound) and 2005 (total = system + GPU + sound), in bytes.

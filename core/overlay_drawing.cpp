@@ -8,18 +8,24 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/console.h"
 #include "core/base/core_state.h"
 #include "core/base/events.h"
+#include "core/base/key_codes.h"
+#include "core/base/platforms.h"
 #include "core/base/log.h"
 #include "core/overlay.h"
 #include "core/service_table.h"
 #include "render/colour.h"
 #include "render/draw_2d.h"
 #include "render/transforms.h"
+#include "resources/bitmaps.h"
 #include "resources/fonts.h"
 #include "resources/text.h"
+#include "shadertool/cache/shader_cache.h"
+#include "sound/sounds.h"
 
 namespace {
 
@@ -193,22 +199,23 @@ void DrawMemoryPanel() {
 }
 
 void DrawInformationPanel() {
-  std::string lines[] = {
-      "Device Info:",
-      Printf("Screen: %dx%d", screen_info.native_width, screen_info.native_height),
-      Printf("Desktop: %dx%d", screen_info.desktop_width, screen_info.desktop_height),
-      "Program:",
-      Printf("Current size %dx%d", core.current.width, core.current.height),
-      Printf("Title: %s", core.program ? core.program->title : ""),
-      "Resources:",
-      Printf("Fonts: %d / %d", OVI_FontSlotsUsed(), static_cast<int>(FONT_SLOTS)),
-  };
+  std::vector<std::string> lines = OVI_InformationPanelLines();
   float step = static_cast<float>(ConsoleFont()->line_height);
-  int count = static_cast<int>(sizeof lines / sizeof lines[0]);
+  int count = static_cast<int>(lines.size());
   Colour(0, 0, 0, 0.8f);
   Box(0, 0, 210, step * count + 8);
   Colour(1, 1, 1, 1);
   for (int i = 0; i < count; ++i) Text(4, 4 + i * step, Literal(lines[i]));
+}
+
+const char* OrientationName(int orientation) {
+  switch (orientation) {
+    case ORIENTATION_PORTRAIT:
+    case ORIENTATION_PORTRAIT_UPSIDE_DOWN: return "PORTRAIT";
+    case ORIENTATION_LANDSCAPE_LEFT:
+    case ORIENTATION_LANDSCAPE_RIGHT: return "LANDSCAPE";
+    default: return "UNKNOWN";
+  }
 }
 
 }  // namespace
@@ -241,4 +248,51 @@ void OVI_DrawDeveloperOverlay() {
   OV_SetAlpha(&alpha);
 }
 
+std::vector<std::string> OVI_InformationPanelLines() {
+  std::vector<std::string> lines = {
+      "Device Info:",
+      Printf("Screen: %dx%d", screen_info.native_width, screen_info.native_height),
+      Printf("Desktop: %dx%d", screen_info.desktop_width, screen_info.desktop_height),
+      OVI_HasFeature("FREE_RESOLUTION") ? "Free resolution" : "Fixed resolution",
+      Printf("Orientation: %s", OrientationName(screen_info.native_orientation)),
+      "Boot Settings:",
+      Printf("Screen: %dx%d (%s)", core.override_width, core.override_height,
+             core.program && !core.program->video.windowed ? "fullscreen" : "window"),
+  };
+  if (core.autoscale) {
+    lines.push_back("Autoscaling");
+    lines.push_back(Printf("Scale X %.3f", core.autoscale_scale_x));
+    lines.push_back(Printf("Scale Y %.3f", core.autoscale_scale_y));
+    lines.push_back(Printf("Offset X %.3f", core.autoscale_offset_x));
+    lines.push_back(Printf("Offset Y %.3f", core.autoscale_offset_y));
+  } else {
+    lines.push_back("Not autoscaling");
+  }
+  // The zoom's offsets keep the zoomed overlay centred on the native screen.
+  float zoom = OVI_OverlayZoom();
+  lines.push_back("Overlay Zoom");
+  lines.push_back(Printf("Zoom %.3f", zoom));
+  lines.push_back(Printf("Offset X %.3f", (screen_info.native_width - zoom * screen_info.native_width) * 0.5f));
+  lines.push_back(Printf("Offset Y %.3f", (screen_info.native_height - zoom * screen_info.native_height) * 0.5f));
+  const VideoParameters none = {};
+  const VideoParameters& video = core.program ? core.program->video : none;
+  lines.push_back("Program:");
+  lines.push_back(Printf("Current size %dx%d", core.current.width, core.current.height));
+  lines.push_back(Printf("Ref size %dx%d", video.reference_width, video.reference_height));
+  lines.push_back(Printf("Validated size %dx%d", core.requested.width, core.requested.height));
+  lines.push_back(Printf("Title: %s", core.program ? core.program->title : ""));
+  lines.push_back(Printf("Version: %s", core.program ? core.program->version : ""));
+  lines.push_back("System:");
+  lines.push_back(Printf("Native platform: %s", PlatformName(system_information.platform_id)));
+  lines.push_back(Printf("Mouse %d, %d", OV_GetKeyState(KEY_MOUSE_X), OV_GetKeyState(KEY_MOUSE_Y)));
+  lines.push_back("Resources:");
+  lines.push_back(Printf("Bitmaps: %d / %d", OVI_BitmapSlotsUsed(), static_cast<int>(BITMAP_SLOTS)));
+  lines.push_back(Printf("Sounds: %d / %d", OVI_SoundSlotsUsed(), static_cast<int>(SOUND_SLOTS)));
+  lines.push_back(Printf("Fonts: %d / %d", OVI_FontSlotsUsed(), static_cast<int>(FONT_SLOTS)));
+  lines.push_back(Printf("Shaders: %d / %d", OVI_ShaderSlotsUsed(), static_cast<int>(SHADER_SLOTS)));
+  return lines;
+}
+
 void OVI_ForgetConsoleFont() { console_font = nullptr; }
+
+Font* OVI_ConsoleFont() { return ConsoleFont(); }

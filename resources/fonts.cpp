@@ -214,12 +214,42 @@ AtlasInput CollectImages(Font* font) {
 
 // ---- glyphs ---------------------------------------------------------------------------------
 
-int OVI_GlyphIndex(const Font* font, int code) {
+namespace {
+
+void IndexGlyph(Font* font, int index) {
+  int code = font->glyphs[index].code;
+  if (code >= 0 && code < 256) {
+    if (font->lookup_low[static_cast<size_t>(code)] < 0) font->lookup_low[static_cast<size_t>(code)] = index;
+  } else {
+    font->lookup_high.emplace(code, index);  // keeps the first glyph of a code
+  }
+}
+
+void ClearLookup(Font* font) {
+  font->lookup_count = 0;
+  font->lookup_low.clear();
+  font->lookup_high.clear();
+}
+
+// The index of a code's glyph; the caller holds the font mutex (the index may be brought up to date).
+int LookUp(Font* font, int code) {
   if (!font || !font->glyphs) return -1;
   if (!font->utf8) return code >= 0 && code < font->glyph_count ? code : -1;
-  for (int i = 0; i < font->glyph_count; ++i)
-    if (font->glyphs[i].code == code) return i;
-  return -1;
+  if (font->lookup_count > font->glyph_count || font->lookup_low.size() != 256) {
+    ClearLookup(font);
+    font->lookup_low.assign(256, -1);
+  }
+  for (; font->lookup_count < font->glyph_count; ++font->lookup_count) IndexGlyph(font, font->lookup_count);
+  if (code >= 0 && code < 256) return font->lookup_low[static_cast<size_t>(code)];
+  auto found = font->lookup_high.find(code);
+  return found == font->lookup_high.end() ? -1 : found->second;
+}
+
+}  // namespace
+
+int OVI_GlyphIndex(Font* font, int code) {
+  MutexGuard lock(MUTEX_GET_FONT);
+  return LookUp(font, code);
 }
 
 int OVI_Kerning(const Glyph* glyph, int previous_index) {
@@ -245,6 +275,7 @@ Glyph* OVI_AppendGlyph(Font* font, const Glyph& glyph) {
 }
 
 void OVI_FreeGlyphs(Font* font) {
+  ClearLookup(font);
   for (int i = 0; font->glyphs && i < font->glyph_count; ++i) {
     free(font->glyphs[i].pixels);
     free(font->glyphs[i].kerning);
@@ -255,12 +286,14 @@ void OVI_FreeGlyphs(Font* font) {
 }
 
 Glyph* OVI_FindGlyph(Font* font, int code) {
-  int index = OVI_GlyphIndex(font, code);
+  MutexGuard lock(MUTEX_GET_FONT);
+  return OVI_FindGlyphHeld(font, code);
+}
+
+Glyph* OVI_FindGlyphHeld(Font* font, int code) {
+  int index = LookUp(font, code);
   if (index >= 0) return &font->glyphs[index];
   if (!font || !font->utf8) return nullptr;
-  MutexGuard lock(MUTEX_GET_FONT);
-  index = OVI_GlyphIndex(font, code);  // another thread may have added it meanwhile
-  if (index >= 0) return &font->glyphs[index];
   Glyph glyph = {};
   int pixel_size = static_cast<int>(font->size / (font->draw_scale > 0 ? font->draw_scale : 1.0f) + 0.5f);
   if (OVI_InitializeGlobalFont() && OVI_RenderGlobalGlyph(code, pixel_size, &glyph)) {

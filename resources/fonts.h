@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/orvel.h"
@@ -40,15 +41,26 @@ struct Font {
   bool atlas_queued;
   // Manifest sizes change size, line height and value A; saving writes the file's values.
   int file_value_a, file_size, file_line_height;
+  // UTF-8 fonts find glyphs by code through this index (the first glyph of a code): a table for
+  // codes below 256 and a map for the rest. It covers the first lookup_count glyphs and is
+  // brought up to date by the next lookup when the glyphs change.
+  int lookup_count;
+  std::vector<int> lookup_low;
+  std::unordered_map<int, int> lookup_high;
 };
 
 // ---- glyphs ---------------------------------------------------------------------------------
 
-// The glyph of a character: Latin-1 fonts index by code, UTF-8 fonts search by code and add a
+// The glyph of a character: Latin-1 fonts index by code, UTF-8 fonts look the code up and add a
 // missing character from the TrueType font (reported when even that fails). Null when none.
+// Lookups and adds hold the font mutex ("GET_FONT"); an add may move the glyph array, so the
+// glyph stays valid while the caller holds that mutex (drawing and measuring text hold it for
+// the whole text) or while no other thread adds characters to the font.
 Glyph* OVI_FindGlyph(Font* font, int code);
+// The same for a caller that already holds the font mutex (the text layout's inner loops).
+Glyph* OVI_FindGlyphHeld(Font* font, int code);
 // The glyph's index in its font, or -1; the kerning entry of glyph at the previous glyph index.
-int OVI_GlyphIndex(const Font* font, int code);
+int OVI_GlyphIndex(Font* font, int code);
 int OVI_Kerning(const Glyph* glyph, int previous_index);
 // Appends a glyph (taking its pixels) and grows every kerning row to the new count, the new
 // entries 0. Returns the new glyph.

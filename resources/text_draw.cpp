@@ -119,14 +119,14 @@ void SetColour(const Rgba& colour) {
 }
 
 // The image tag's vertical centre uses the letter a of the font, found by code (0 when it has none).
-void LetterA(const Font* font, int* height, int* y_offset) {
+void LetterA(Font* font, int* height, int* y_offset) {
   int index = OVI_GlyphIndex(font, 'a');
   *height = index >= 0 ? font->glyphs[index].height : 0;
   *y_offset = index >= 0 ? font->glyphs[index].y_offset : 0;
 }
 
 // Draws an inline image at the pen; returns its advance in font units (0 when not found).
-float DrawImageTag(const Font* font, const MarkupTag& tag, float pen_x, float line_y, const Placement& place,
+float DrawImageTag(Font* font, const MarkupTag& tag, float pen_x, float line_y, const Placement& place,
                    float text_angle) {
   if (!tag.has_source) return 0.0f;
   Shader* shader_before = drawing.shader;
@@ -193,7 +193,7 @@ float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
       MarkupToken token = OVI_NextMarkupToken(text, line.end, position);
       position = token.next;
       if (!token.is_tag) {
-        Glyph* glyph = OVI_FindGlyph(font, static_cast<int>(token.code));
+        Glyph* glyph = OVI_FindGlyphHeld(font, static_cast<int>(token.code));
         if (!glyph) continue;
         pen_x += OVI_Kerning(glyph, previous);
         if (OV_GetAlpha() > 0.0f) DrawGlyph(font, *glyph, pen_x, line_y, place);

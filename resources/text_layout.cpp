@@ -4,6 +4,7 @@
 
 #include "core/base/core_state.h"
 #include "core/base/log.h"
+#include "core/base/threads.h"
 #include "render/bitmap.h"
 #include "resources/bitmaps.h"
 #include "resources/fonts.h"
@@ -17,7 +18,7 @@ float DrawScale(const Font* font) { return font->draw_scale > 0.0f ? font->draw_
 // The advance of a character plus its kerning at the previous glyph; the glyph's index goes to
 // *index (-1 when the font has no glyph for it).
 int Advance(Font* font, unsigned code, int previous, int* index) {
-  Glyph* glyph = OVI_FindGlyph(font, static_cast<int>(code));
+  Glyph* glyph = OVI_FindGlyphHeld(font, static_cast<int>(code));
   if (!glyph) {
     *index = -1;
     return 0;
@@ -41,7 +42,10 @@ int OVI_MarkupImageWidth(const char* source) {
   return width;
 }
 
-int OVI_MeasureWord(Font* font, const unsigned* text, size_t length, size_t position, const LayoutRules& rules) {
+namespace {
+
+// The width of the word at position; the caller holds the font mutex.
+int MeasureWordHeld(Font* font, const unsigned* text, size_t length, size_t position, const LayoutRules& rules) {
   float width = 0;
   int previous = -1;
   float d = DrawScale(font);
@@ -63,19 +67,27 @@ int OVI_MeasureWord(Font* font, const unsigned* text, size_t length, size_t posi
   return static_cast<int>(width);
 }
 
+}  // namespace
+
+int OVI_MeasureWord(Font* font, const unsigned* text, size_t length, size_t position, const LayoutRules& rules) {
+  MutexGuard lock(MUTEX_GET_FONT);
+  return MeasureWordHeld(font, text, length, position, rules);
+}
+
 std::vector<TextLine> OVI_LayOutText(Font* font, const unsigned* text, size_t length, int wrap_width,
                                      const LayoutRules& rules) {
+  MutexGuard lock(MUTEX_GET_FONT);  // glyphs found here may be added from the TrueType font
   std::vector<TextLine> lines;
   float d = DrawScale(font);
   int space = 0;
-  if (Glyph* glyph = OVI_FindGlyph(font, ' ')) space = glyph->advance;
+  if (Glyph* glyph = OVI_FindGlyphHeld(font, ' ')) space = glyph->advance;
   int limit = rules.line_limit > 0 ? rules.line_limit : 1;
   int width = 0, previous = -1;
   size_t begin = 0, position = 0;
   while (position < length) {
     unsigned c = text[position];
     if (Separator(c)) {
-      int word = OVI_MeasureWord(font, text, length, position + 1, rules);
+      int word = MeasureWordHeld(font, text, length, position + 1, rules);
       if (c == '\n' || width + word + space >= wrap_width) {
         lines.push_back(TextLine{begin, position, width});
         begin = ++position;

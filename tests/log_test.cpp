@@ -276,11 +276,26 @@ class Console : public Log {
 
 TEST_F(Console, ToggleKeyOpensAndClosesAndSetsTheRecordByte) {
   EXPECT_EQ(record.video.console_open, 1);
+  Type(OV_EVENT_KEY_RELEASED, 49831);
   Type(OV_EVENT_CHARACTER, 49831);
   EXPECT_FALSE(OVI_ConsoleOpen());
   EXPECT_EQ(record.video.console_open, 0);
   Text("ab");  // closed: nothing typed
   EXPECT_STREQ(OVI_ConsoleInput(), "");
+}
+
+// A toggle key that types a character (Tab) brings a press, its character and a release: one
+// keystroke toggles once.
+TEST_F(Console, AToggleKeystrokeWithItsCharacterTogglesOnce) {
+  OVI_ResetConsole(9);
+  for (bool open : {true, false, true}) {
+    Key(9);
+    Type(OV_EVENT_CHARACTER, 9);
+    Type(OV_EVENT_KEY_RELEASED, 9);
+    EXPECT_EQ(OVI_ConsoleOpen(), open);
+  }
+  Type(OV_EVENT_CHARACTER, 9);  // a character alone still toggles
+  EXPECT_FALSE(OVI_ConsoleOpen());
 }
 
 TEST_F(Console, EditingTheInputLine) {

@@ -52,6 +52,9 @@ struct Console {
   bool ctrl_held;
   bool shift_held;
   int toggle_key;
+  // Set when the toggle key's press toggled: the character event the same keystroke brings next
+  // (a toggle key that types a character, such as Tab) is taken without toggling again.
+  bool toggle_character_pending;
   std::vector<Command> commands;
   std::string autocomplete_text;
 };
@@ -220,6 +223,7 @@ void OVI_ResetConsole(int toggle_key) {
 bool OVI_ConsoleHandleEvent(const ProgramEvent* event) {
   if (!OVI_LogEnabled() || event->type == OV_EVENT_CONSOLE_LINE) return false;
   if (event->type == OV_EVENT_KEY_RELEASED) {
+    console.toggle_character_pending = false;  // the keystroke is over
     // Modifier releases are followed open or closed, so a Ctrl let go while the console was
     // closed does not stay held. A key the program saw go down (pressed before the console
     // opened) also reaches it going up; only releases of keys typed into the console are kept.
@@ -230,7 +234,11 @@ bool OVI_ConsoleHandleEvent(const ProgramEvent* event) {
     return console.open && !program_saw_it_down;
   }
   bool typed = event->type == OV_EVENT_CHARACTER || event->type == OV_EVENT_KEY_PRESSED;
+  bool pending = console.toggle_character_pending;
+  if (typed) console.toggle_character_pending = false;
   if (typed && event->word[0] == console.toggle_key) {
+    if (event->type == OV_EVENT_CHARACTER && pending) return true;
+    console.toggle_character_pending = event->type == OV_EVENT_KEY_PRESSED;
     console.open = !console.open;
     if (core.program) core.program->video.console_open = console.open;
     return true;

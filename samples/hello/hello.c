@@ -1,8 +1,9 @@
 /* The bundled sample program: keeps a table of its longest runs (scores.c), clears the screen
-   every frame in a colour that follows the mouse, draws a ring of spinning sprites (sprite.png), a band in its own shader (tint.c), a rectangle under the pointer that turns white
-   while the left button is held, logs
-   clicks, wheel turns and keys, and quits on Escape or after the number of frames given on the
-   command line ("frames=N"). Written in C against the public headers only. */
+   every frame in a colour that follows the mouse, draws a ring of spinning sprites (sprite.png),
+   a band in its own shader (tint.c), a rectangle under the pointer that turns white while the
+   left button is held and lines of text with markup (text.c), logs clicks, wheel turns and keys,
+   and quits on Escape or after the number of frames given on the command line ("frames=N").
+   Written in C against the public headers only. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +12,7 @@
 #include "scores.h"
 #include "sound.h"
 #include "tint.h"
+#include "text.h"
 
 #ifdef _WIN32
 #define EXPORT __declspec(dllexport)
@@ -38,6 +40,7 @@ static ov_bool OV_CALL Init(void) {
   HelloScores_Start(program->ov);
   HelloSoundInit(program->ov);
   HelloTintInit(program->ov);
+  HelloTextInit(program->ov);
   return 1;
 }
 
@@ -72,6 +75,7 @@ static void OV_CALL Render(float seconds) {
   if (ov->OV_GetKeyState(KEY_MOUSE_LEFT) & 2) ov->OV_SetColor(&bright, &bright, &bright);
   else ov->OV_SetColor(&dim, &dim, &none);
   ov->OV_DrawRectangle(&left, &top, &size, &size);
+  HelloTextDraw(ov, w, frames);
 }
 
 static int OV_CALL Event(ProgramEvent event) {
@@ -98,6 +102,7 @@ static int OV_CALL Event(ProgramEvent event) {
 
 static void OV_CALL Shutdown(void) {
   HelloSoundShutdown();
+  HelloTextShutdown(program->ov);
   if (sprite) program->ov->OV_ReleaseBitmap(sprite);
   HelloScores_Submit(program->ov, frames);
   program->ov->OV_Log("hello: shutdown after %d frames", frames);

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/core_state.h"
@@ -240,6 +241,23 @@ TEST_F(Fonts, AMissingCharacterComesFromTheTrueTypeFont) {
   EXPECT_EQ(OVI_FindGlyph(font, 0xe9), e);  // added once
   EXPECT_EQ(OVI_FindGlyph(font, 0x10fff0), nullptr);  // a private-use code DejaVu has no glyph for
   EXPECT_EQ(Logged("Font 'tt' Missing unicode 1114096"), 1);
+}
+
+// One thread finds a glyph the font has while another adds characters from the TrueType font
+// (the array grows and moves): lookups and adds take turns (run under native-tsan too).
+TEST_F(Fonts, LookupsAndAddsFromTheTrueTypeFontTakeTurns) {
+  InstallGlobalFont();
+  Font* font = OVI_CreateTrueTypeFont("tt", 14);
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(OVI_FindGlyph(font, 'a'), nullptr);
+  std::thread worker([font] {
+    for (int code = 0x410; code < 0x470; ++code) OVI_FindGlyph(font, code);  // Cyrillic
+  });
+  int missed = 0;
+  for (int i = 0; i < 2000; ++i) missed += OVI_FindGlyph(font, 'a') == nullptr;
+  worker.join();
+  EXPECT_EQ(missed, 0);
+  EXPECT_EQ(font->glyph_count, 1 + 0x60);
 }
 
 // ---- the atlas packer ---------------------------------------------------------------------------

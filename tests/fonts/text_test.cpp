@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/base/core_state.h"
+#include "core/base/key_codes.h"
+#include "core/base/platforms.h"
 #include "core/overlay.h"
 #include "core/service_table.h"
 #include "render/bitmap.h"
@@ -334,6 +336,37 @@ TEST_F(Text, TheOverlayLeavesTheProgramsTextSettings) {
   EXPECT_EQ(after.scale_y, 3.0f);
   EXPECT_EQ(after.angle, 0.5f);
   OVI_CloseGlobalFont();
+}
+
+}  // namespace
+
+namespace {
+
+// The information panel shows every line: device, boot settings, autoscaling, the overlay's
+// zoom, the program, the system and the resource tables with their limits.
+TEST_F(Text, TheInformationPanelShowsEveryLine) {
+  strcpy(record.title, "Panel");
+  strcpy(record.version, "2.5");
+  record.video.windowed = 1;
+  UseLandscapeDisplay();
+  AdoptDisplaySize(800, 600);
+  screen_info.desktop_width = 1920;
+  screen_info.desktop_height = 1080;
+  core.override_width = 1024;
+  core.override_height = 768;
+  OVI_SetOverlayZoom(0.5f);
+  OV_SetKeyState(KEY_MOUSE_X, 12);
+  OV_SetKeyState(KEY_MOUSE_Y, 34);
+  std::vector<std::string> expected = {
+      "Device Info:", "Screen: 800x600", "Desktop: 1920x1080", "Fixed resolution", "Orientation: LANDSCAPE",
+      "Boot Settings:", "Screen: 1024x768 (window)", "Not autoscaling", "Overlay Zoom", "Zoom 0.500",
+      "Offset X 200.000", "Offset Y 150.000", "Program:", "Current size 800x600", "Ref size 640x480",
+      "Validated size 640x480", "Title: Panel", "Version: 2.5", "System:", "Native platform: WINDOWS", "Mouse 12, 34",
+      "Resources:", "Bitmaps: 0 / 2048", "Sounds: 0 / 512", "Fonts: 1 / 32", "Shaders: 0 / 128",
+  };
+  system_information.platform_id = PLATFORM_WINDOWS;
+  EXPECT_EQ(OVI_InformationPanelLines(), expected);
+  OVI_SetOverlayZoom(1.0f);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ import tempfile
 import threading
 import time
 
+GLOBAL_TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 PROG_XML = """<?xml version="1.0"?>
 <root>
 <array id="PARAMETERS">
@@ -105,6 +106,13 @@ def run_sample(args):
     sprite = os.path.join(os.path.dirname(args.prog_xml), "sprite.png")
     if os.path.exists(sprite):
         shutil.copy2(sprite, work)
+    # The sample's font and the TrueType font its characters come from (Debian's fonts-dejavu-core).
+    font = os.path.join(os.path.dirname(args.prog_xml), "fonts", "hello.mft")
+    if os.path.exists(font):
+        os.makedirs(os.path.join(work, "fonts"), exist_ok=True)
+        shutil.copy2(font, os.path.join(work, "fonts"))
+    if os.path.exists(GLOBAL_TTF):
+        shutil.copy2(GLOBAL_TTF, os.path.join(work, "global.ttf"))
     run = Runtime(args.wrapper + [runtime, "-unattended"], work)
     failures = []
     if run.wait_for("hello: init", 0, 90) < 0:
@@ -119,6 +127,15 @@ def run_sample(args):
     xdotool("click", 1)
     if run.wait_for("hello: button 510 pressed at ", 0, 15) < 0:
         failures.append("the sample did not see the click")
+    # Tab opens the console (the sample's console_toggle_key): the keys typed then go to the console,
+    # so Escape does not reach the sample until Tab closes it again.
+    xdotool("key", "Tab")
+    time.sleep(0.5)
+    xdotool("key", "Escape")
+    if run.wait_for("hello: key 27 pressed", 0, 3) >= 0 or run.wait_for("hello: key 9 pressed", 0, 0.1) >= 0:
+        failures.append("Tab did not open the console")
+    xdotool("key", "Tab")
+    time.sleep(0.5)
     xdotool("key", "Escape")
     if run.wait_for("hello: key 27 pressed", 0, 15) < 0 or run.wait_for("frames, quitting", 0, 15) < 0:
         failures.append("Escape did not end the sample")

@@ -23,6 +23,8 @@ def prog_xml(application='', variants='<node id="WINDOWS"/>'):
             '</root>\n' % (application, variants))
 
 
+# The TrueType font the runtime's folder carries (Debian's fonts-dejavu-core), copied for the sample as global.ttf.
+GLOBAL_TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 DEVELOPER_XML = '<?xml version="1.0"?>\n<root>\n<array id="PARAMETERS">\n<node id="DEVELOPER" developer_mode="true"/>\n</array>\n</root>\n'
 CONFIGURED = {"prog.xml": prog_xml('fps_limit="30" features="SHOW_FPS" store_url="application"',
                                    '<node id="WINDOWS" features="SHOW_INFO" store_url="variant"/>')}
@@ -57,8 +59,9 @@ CASES = {
                               ["Cannot find prog.xml. It should be located in res://.", "probe: shutdown"], [], {}),
     "sample": ("prog", "frames=3", 0,
                ["hello: init 'Hello ORVEL' 1.0.0", "at least 16 ms per frame", "hello: sprite loaded",
-                "hello: tint shader loaded", "high scores kept", "hello: 3 frames, quitting"],
-               ["Unable to load bitmap", "too many times", "Failed to load shader", "Failed to translate"]),
+                "hello: tint shader loaded", "hello: text font loaded", "high scores kept", "hello: 3 frames, quitting"],
+               ["Unable to load bitmap", "too many times", "Failed to load shader", "Failed to translate",
+                "Unable to load font", "Missing unicode"]),
     "no_variant": ("probe", "frames=1", 255,
                    ["No build variant found for current platform id 'WINDOWS'."], ["probe: init"],
                    {"prog.xml": prog_xml(variants='<node id="MAC"/>')}),
@@ -86,14 +89,17 @@ def main():
             files = {"prog.xml": source.read()}
         # The sample's files: those in its source folder, and those its build makes beside the
         # library (the sounds).
-        for name in ("sprite.png", "leaderboards/leaderboards.xml", "shaders/tint.xml", "sfx/click.wav",
-                     "music/loop.ogg"):
+        for name in ("sprite.png", "leaderboards/leaderboards.xml", "shaders/tint.xml", "fonts/hello.mft",
+                     "sfx/click.wav", "music/loop.ogg"):
             for folder in (os.path.dirname(args.prog_xml), args.library_dir):
                 path = os.path.join(folder, name)
                 if os.path.exists(path):
                     with open(path, "rb") as source:
                         files[name] = source.read()
                     break
+        if os.path.exists(GLOBAL_TTF):
+            with open(GLOBAL_TTF, "rb") as source:
+                files["global.ttf"] = source.read()
 
     work = tempfile.mkdtemp(prefix="orvel-program-")
     runtime = os.path.join(work, os.path.basename(args.runtime))

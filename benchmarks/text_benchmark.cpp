@@ -1,0 +1,264 @@
+// The CPU cost of text. A frame lays out and submits a 1,000-character paragraph (wrapped at 800
+// pixels, two colour tags) through OV_DrawText with the headless renderer, for a Latin-1 and a
+// UTF-8 font of 95 glyphs (8 x 12 images); the time per character is set beside the quad
+// submission floor of the sprite benchmark (a quad filled and copied with memcpy), goal at most
+// 2x. Characters from the TrueType font: rendering 256 glyphs at 14 pixels through the engine's
+// fallback (a glyph record in the renderer's layout) beside FreeType rendering the same glyphs
+// from the same face file directly, goal at most 1.2x; and, for reference, adding those glyphs to
+// an empty UTF-8 font as drawing does.
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "benchmarks/quad_floor.h"
+#include "benchmarks/ratio_reporter.h"
+#include "core/base/core_state.h"
+#include "core/base/log.h"
+#include "core/lifecycle.h"
+#include "core/service_table.h"
+#include "core/video.h"
+#include "filesystem/file_api.h"
+#include "filesystem/paths.h"
+#include "platform/os/ov_os.h"
+#include "render/drawing_state.h"
+#include "render/renderer_headless.h"
+#include "resources/fonts.h"
+#include "resources/text.h"
+
+namespace {
+
+const int kFloorQuads = 100000;
+const int kFallbackGlyphs = 256;
+const int kFallbackPixels = 14;
+
+class BenchRenderer : public RendImpHeadless {
+ public:
+  void Present() override {}
+};
+
+BenchRenderer renderer;
+ProgramInterface record;
+std::string paragraph;
+Font* latin1 = nullptr;
+Font* utf8 = nullptr;
+std::vector<int> fallback_codes;
+std::vector<unsigned char> face_file;
+
+void IgnoreLog(int, const char* line) {
+  if (getenv("TEXT_BENCH_LOG")) fprintf(stderr, "%s\n", line);
+}
+
+// A version-6 font of the printable ASCII characters: 8 x 12 white images, advance 10 (space 5).
+std::string AsciiFont(const char* encoding) {
+  std::string b;
+  auto u8 = [&](unsigned v) { b += static_cast<char>(v); };
+  auto u16 = [&](unsigned v) { u8(v & 0xff), u8(v >> 8 & 0xff); };
+  auto i32 = [&](int v) { u16(static_cast<unsigned>(v) & 0xffff), u16(static_cast<unsigned>(v) >> 16); };
+  b += "GLY_Font_v6";
+  b += '\0';
+  b += encoding;
+  b += '\0';
+  i32(3), i32(12), i32(15), i32(95);
+  for (int code = 32; code < 127; ++code) {
+    i32(code), u16(0), u16(1), u16(code == ' ' ? 5 : 10), u8(0);
+    if (code == ' ') {
+      u16(0), u16(0);
+      continue;
+    }
+    u16(8), u16(12);
+    b.append(8 * 12 * 4, static_cast<char>(0xff));
+  }
+  return b;
+}
+
+// 1,000 characters of words; the second and the sixth sentence are coloured.
+std::string Paragraph() {
+  const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "a", "lazy", "dog", "while",
+                         "seven", "wizards", "hex", "every", "jolly", "box", "of", "mazes", "and", "quartz"};
+  std::string text;
+  int glyphs = 0, word = 0;
+  while (glyphs < 1000) {
+    std::string next = words[word % 20];
+    if (word % 17 == 16) next += ".";
+    if (word == 20) text += "|ffcc00|";
+    if (word == 40) text += "|ffffff|";
+    if (glyphs + 1 + static_cast<int>(next.size()) > 1000) next.resize(static_cast<size_t>(1000 - glyphs - 1));
+    if (glyphs > 0) text += ' ', ++glyphs;
+    text += next;
+    glyphs += static_cast<int>(next.size());
+    ++word;
+  }
+  return text;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* out = fopen(path.c_str(), "wb");
+  if (!out) return;
+  fwrite(bytes.data(), 1, bytes.size(), out);
+  fclose(out);
+}
+
+std::string ReadFile(const char* path) {
+  std::string bytes;
+  FILE* in = fopen(path, "rb");
+  if (!in) return bytes;
+  char chunk[65536];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, got);
+  fclose(in);
+  return bytes;
+}
+
+void DrawParagraph(benchmark::State& state, Font* font) {
+  const float x = 20, y = 20, wrap = 800;
+  OV_SetTextWrapWidth(&wrap);
+  for (auto _ : state) {
+    OV_DrawText(font, &x, &y, "%s", paragraph.c_str());
+    OVI_FlushBatch();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void DrawLatin1(benchmark::State& state) { DrawParagraph(state, latin1); }
+void DrawUtf8(benchmark::State& state) { DrawParagraph(state, utf8); }
+
+void QuadFloor(benchmark::State& state) {
+  std::vector<OV_Vertex> ring = QuadFloorRing();
+  for (auto _ : state) WriteQuadFloor(ring, kFloorQuads);
+  state.SetItemsProcessed(state.iterations() * kFloorQuads);
+}
+
+void EngineFallback(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int code : fallback_codes) {
+      Glyph glyph;
+      if (OVI_RenderGlobalGlyph(code, kFallbackPixels, &glyph)) free(glyph.pixels);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFallbackGlyphs);
+}
+
+void FreeTypeDirect(benchmark::State& state) {
+  FT_Library library;
+  FT_Face face;
+  if (FT_Init_FreeType(&library) ||
+      FT_New_Memory_Face(library, face_file.data(), static_cast<FT_Long>(face_file.size()), 0, &face)) {
+    state.SkipWithError("FreeType could not open the face");
+    return;
+  }
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  FT_Set_Pixel_Sizes(face, 0, kFallbackPixels);
+  for (auto _ : state) {
+    for (int code : fallback_codes) {
+      FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER);
+      benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  state.SetItemsProcessed(state.iterations() * kFallbackGlyphs);
+}
+
+// Drawing the fallback characters with a font that has none yet: each is rendered and appended.
+void FallbackAdd(benchmark::State& state) {
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string name = "added " + std::to_string(round++);
+    Font* font = OVI_CreateTrueTypeFont(name.c_str(), kFallbackPixels);
+    state.ResumeTiming();
+    for (int code : fallback_codes) OVI_FindGlyph(font, code);
+    state.PauseTiming();
+    OV_ReleaseFont(font);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFallbackGlyphs);
+}
+
+void PrintRatio(const char* what, double engine, double peer, double goal) {
+  if (engine <= 0 || peer <= 0) return;
+  double ratio = engine / peer;
+  printf("  %-46s %6.2f   goal <= %.2f: %s\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::string folder = ORVEL_BENCH_DATA_DIR;
+  OVOS_CreateFolder(folder.substr(0, folder.rfind('/')).c_str());
+  OVOS_CreateFolder(folder.c_str());
+  std::string ttf = ReadFile(ORVEL_GLOBAL_TTF);
+  if (ttf.empty()) {
+    fprintf(stderr, "text_benchmark: no TrueType font at %s\n", ORVEL_GLOBAL_TTF);
+    return 1;
+  }
+  face_file.assign(ttf.begin(), ttf.end());
+  WriteFile(folder + "/global.ttf", ttf);
+  WriteFile(folder + "/latin1.mft", AsciiFont("LATIN-1"));
+  WriteFile(folder + "/utf8.mft", AsciiFont("UTF-8"));
+  paragraph = Paragraph();
+
+  OVI_SetLogSink(IgnoreLog);
+  OVI_StartEngineState();
+  core.renderer = &renderer;
+  core.reference_counting = false;  // released fonts leave their slots
+  OVI_FillServiceTable();
+  record.video.width = record.video.reference_width = 1280;
+  record.video.height = record.video.reference_height = 720;
+  core.program = &record;
+  core.requested = record.video;
+  OVFS_SetBaseFolder("res", folder.c_str());
+  if (!OVFS_Start() || !OVI_InitializeRenderer()) return 1;
+  OV_AddSearchPath("res://", 0);
+  OVI_BeginEyeDrawing();
+  latin1 = OV_LoadFont("latin1.mft");
+  utf8 = OV_LoadFont("utf8.mft");
+  if (!latin1 || !utf8 || !OV_RecreateFontAtlas(latin1) || !OV_RecreateFontAtlas(utf8) || !OVI_InitializeGlobalFont()) {
+    fprintf(stderr, "text_benchmark: the fonts did not load\n");
+    return 1;
+  }
+  // Letters beyond ASCII the TrueType font has: Latin-1 and Latin Extended-A, then Greek.
+  for (int code = 0xc0; static_cast<int>(fallback_codes.size()) < kFallbackGlyphs && code < 0x400; ++code) {
+    Glyph probe;
+    if (code >= 0x180 && code < 0x391) continue;
+    if (OVI_RenderGlobalGlyph(code, kFallbackPixels, &probe)) {
+      free(probe.pixels);
+      fallback_codes.push_back(code);
+    }
+  }
+
+  benchmark::RegisterBenchmark("paragraph_latin1", DrawLatin1)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("paragraph_utf8", DrawUtf8)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("quad_floor", QuadFloor)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("fallback_render", EngineFallback)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("freetype_render", FreeTypeDirect)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("fallback_add", FallbackAdd)->Unit(benchmark::kMicrosecond);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  double quad = reporter.CpuTime("quad_floor") / kFloorQuads;
+  double latin1_glyph = reporter.CpuTime("paragraph_latin1") / 1000, utf8_glyph = reporter.CpuTime("paragraph_utf8") / 1000;
+  double fallback = reporter.CpuTime("fallback_render"), freetype = reporter.CpuTime("freetype_render");
+  double added = reporter.CpuTime("fallback_add");
+  printf("\nPer character of a 1,000-character paragraph: Latin-1 %.1f ns, UTF-8 %.1f ns; quad floor %.1f ns\n",
+         latin1_glyph * 1000, utf8_glyph * 1000, quad * 1000);
+  printf("Per fallback glyph at %d px: engine %.2f us, FreeType %.2f us, added to a font %.2f us\n", kFallbackPixels,
+         fallback / kFallbackGlyphs, freetype / kFallbackGlyphs, added / kFallbackGlyphs);
+  PrintRatio("Latin-1 paragraph per character / quad floor", latin1_glyph, quad, 2.0);
+  PrintRatio("UTF-8 paragraph per character / quad floor", utf8_glyph, quad, 2.0);
+  PrintRatio("fallback rendering / FreeType", fallback, freetype, 1.2);
+  if (added > 0 && freetype > 0) printf("  %-46s %6.2f   (for reference)\n", "fallback added to a font / FreeType", added / freetype);
+  OVI_EndFrameDrawing();
+  OVI_ShutdownRenderer();
+  OVFS_Stop();
+  return 0;
+}
