@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "anim.h"
 #include "orvel.h"
 #include "scores.h"
 #include "sound.h"
@@ -38,6 +39,7 @@ static ov_bool OV_CALL Init(void) {
   HelloScores_Start(program->ov);
   HelloSoundInit(program->ov);
   HelloTintInit(program->ov);
+  HelloAnimInit(program->ov);
   return 1;
 }
 
@@ -69,6 +71,7 @@ static void OV_CALL Render(float seconds) {
     }
   }
   HelloTintDraw(spin, w, h);
+  HelloAnimDraw(spin, w);
   if (ov->OV_GetKeyState(KEY_MOUSE_LEFT) & 2) ov->OV_SetColor(&bright, &bright, &bright);
   else ov->OV_SetColor(&dim, &dim, &none);
   ov->OV_DrawRectangle(&left, &top, &size, &size);
@@ -98,6 +101,7 @@ static int OV_CALL Event(ProgramEvent event) {
 
 static void OV_CALL Shutdown(void) {
   HelloSoundShutdown();
+  HelloAnimShutdown();
   if (sprite) program->ov->OV_ReleaseBitmap(sprite);
   HelloScores_Submit(program->ov, frames);
   program->ov->OV_Log("hello: shutdown after %d frames", frames);
