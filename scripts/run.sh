@@ -17,6 +17,8 @@ mkdir -p "$game"
 cp build/win32/core/ORVEL_D3D9.exe build/win32/modules/pellum/pellum.dll build/win32/samples/hello/prog.dll \
   samples/hello/prog.xml samples/hello/sprite.png "$game/"
 cp -r build/win32/samples/hello/sfx build/win32/samples/hello/music build/win32/samples/hello/shaders samples/hello/fonts "$game/"
+# The caption font and the animation that orvel-fontgen and orvel-bms made during the build.
+cp -r build/win32/samples/hello/fonts build/win32/samples/hello/anim "$game/"
 # The TrueType font that completes fonts and draws the console (Debian's fonts-dejavu-core).
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$game/global.ttf"
 

@@ -5,7 +5,8 @@
 # a failure instead of waiting in winedbg), under a time-out (ORVEL_WINE_TIMEOUT seconds, 120 by
 # default), and with ALSA pointed at a file device so that DirectSound opens and everything played
 # lands in $ORVEL_SOUND_CAPTURE (default: sound.wav in the working folder). The X display comes
-# from DISPLAY; scripts/test.sh starts one Xvfb for the whole run.
+# from DISPLAY; scripts/test.sh starts one Xvfb for the whole run. A console program that opens no
+# window (the tools run during the build) may run without one: ORVEL_WINE_CONSOLE=1.
 set -u
 
 if [ "${1:-}" != --prefix ] || [ $# -lt 3 ]; then
@@ -14,7 +15,7 @@ if [ "${1:-}" != --prefix ] || [ $# -lt 3 ]; then
 fi
 export WINEPREFIX=$2
 shift 2
-if [ -z "${DISPLAY:-}" ]; then
+if [ -z "${DISPLAY:-}" ] && [ "${ORVEL_WINE_CONSOLE:-}" != 1 ]; then
   echo "wine-run: DISPLAY is not set; run the tests through scripts/test.sh, which starts Xvfb" >&2
   exit 2
 fi

@@ -1,13 +1,15 @@
 /* The bundled sample program: keeps a table of its longest runs (scores.c), clears the screen
    every frame in a colour that follows the mouse, draws a ring of spinning sprites (sprite.png),
    a band in its own shader (tint.c), a rectangle under the pointer that turns white while the
-   left button is held and lines of text with markup (text.c), logs clicks, wheel turns and keys,
+   left button is held, lines of text with markup (text.c) and a turning coin, an animation
+   with a caption in a generated font (anim.c), logs clicks, wheel turns and keys,
    and quits on Escape or after the number of frames given on the command line ("frames=N").
    Written in C against the public headers only. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "anim.h"
 #include "orvel.h"
 #include "scores.h"
 #include "sound.h"
@@ -41,6 +43,7 @@ static ov_bool OV_CALL Init(void) {
   HelloSoundInit(program->ov);
   HelloTintInit(program->ov);
   HelloTextInit(program->ov);
+  HelloAnimInit(program->ov);
   return 1;
 }
 
@@ -72,6 +75,7 @@ static void OV_CALL Render(float seconds) {
     }
   }
   HelloTintDraw(spin, w, h);
+  HelloAnimDraw(spin, w);
   if (ov->OV_GetKeyState(KEY_MOUSE_LEFT) & 2) ov->OV_SetColor(&bright, &bright, &bright);
   else ov->OV_SetColor(&dim, &dim, &none);
   ov->OV_DrawRectangle(&left, &top, &size, &size);
@@ -103,6 +107,7 @@ static int OV_CALL Event(ProgramEvent event) {
 static void OV_CALL Shutdown(void) {
   HelloSoundShutdown();
   HelloTextShutdown(program->ov);
+  HelloAnimShutdown();
   if (sprite) program->ov->OV_ReleaseBitmap(sprite);
   HelloScores_Submit(program->ov, frames);
   program->ov->OV_Log("hello: shutdown after %d frames", frames);

@@ -59,9 +59,10 @@ CASES = {
                               ["Cannot find prog.xml. It should be located in res://.", "probe: shutdown"], [], {}),
     "sample": ("prog", "frames=3", 0,
                ["hello: init 'Hello ORVEL' 1.0.0", "at least 16 ms per frame", "hello: sprite loaded",
-                "hello: tint shader loaded", "hello: text font loaded", "high scores kept", "hello: 3 frames, quitting"],
+                "hello: tint shader loaded", "hello: text font loaded", "hello: animation loaded",
+                "hello: caption font loaded", "high scores kept", "hello: 3 frames, quitting"],
                ["Unable to load bitmap", "too many times", "Failed to load shader", "Failed to translate",
-                "Unable to load font", "Missing unicode"]),
+                "Unable to load font", "Missing unicode", "Bad header in bitmap sequence", "bad or unfound font file"]),
     "no_variant": ("probe", "frames=1", 255,
                    ["No build variant found for current platform id 'WINDOWS'."], ["probe: init"],
                    {"prog.xml": prog_xml(variants='<node id="MAC"/>')}),
@@ -88,9 +89,9 @@ def main():
         with open(args.prog_xml) as source:
             files = {"prog.xml": source.read()}
         # The sample's files: those in its source folder, and those its build makes beside the
-        # library (the sounds).
+        # library (the sounds, the caption font and the animation).
         for name in ("sprite.png", "leaderboards/leaderboards.xml", "shaders/tint.xml", "fonts/hello.mft",
-                     "sfx/click.wav", "music/loop.ogg"):
+                     "sfx/click.wav", "music/loop.ogg", "fonts/caption.mft", "anim/coin.bms"):
             for folder in (os.path.dirname(args.prog_xml), args.library_dir):
                 path = os.path.join(folder, name)
                 if os.path.exists(path):
