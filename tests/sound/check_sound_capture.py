@@ -112,7 +112,8 @@ def main():
     levels = [rms(window(left, start + i * 250, start + (i + 1) * 250, 20)) for i in range(4)]
     # The fade is stepped by the program's frames and the feeder writes ahead of the device, so
     # on a loaded machine its last steps may reach the capture up to a tenth of a second late.
-    after = rms(window(left, end + 100, end + 350, 20))
+    # The quiet stretch runs up to the music's start.
+    after = rms(window(left, end + 100, marks["music"][0], 20))
     print("fade: %s, then %.4f" % (" ".join("%.3f" % v for v in levels), after))
     if not all(a > b for a, b in zip(levels, levels[1:])) or after > 0.002 or levels[0] < 0.1:
         failures.append("the fade does not fall steadily to silence")
