@@ -529,9 +529,24 @@ bool RendImpD3D9::CreateShader(Shader* shader) {
   if (h->declaration) h->declaration->AddRef();
   ID3DXBuffer* vertex = Compile(services_, name, shader->vertex_code, "vs_3_0", &h->vertex_table);
   ID3DXBuffer* pixel = vertex ? Compile(services_, name, shader->pixel_code, "ps_3_0", &h->pixel_table) : nullptr;
-  bool ok = vertex && pixel && h->declaration &&
-            SUCCEEDED(device_->CreateVertexShader(static_cast<const DWORD*>(vertex->GetBufferPointer()), &h->vertex_shader)) &&
-            SUCCEEDED(device_->CreatePixelShader(static_cast<const DWORD*>(pixel->GetBufferPointer()), &h->pixel_shader));
+  // Compile failures are reported by Compile; the steps after it say here which one failed.
+  bool ok = vertex && pixel;
+  if (ok && !h->declaration) {
+    Report(services_, kError, "Shader '%s': creating the vertex declaration for vertex format %d failed.", name,
+           shader->vertex_format);
+    ok = false;
+  }
+  HRESULT result = D3D_OK;
+  if (ok && FAILED(result = device_->CreateVertexShader(static_cast<const DWORD*>(vertex->GetBufferPointer()),
+                                                        &h->vertex_shader))) {
+    Report(services_, kError, "Shader '%s': CreateVertexShader failed (return code %x).", name, static_cast<unsigned>(result));
+    ok = false;
+  }
+  if (ok && FAILED(result = device_->CreatePixelShader(static_cast<const DWORD*>(pixel->GetBufferPointer()),
+                                                       &h->pixel_shader))) {
+    Report(services_, kError, "Shader '%s': CreatePixelShader failed (return code %x).", name, static_cast<unsigned>(result));
+    ok = false;
+  }
   Release(vertex);
   Release(pixel);
   if (!ok) {
@@ -935,7 +950,14 @@ void RendImpD3D9::DrawIndexed(D3DPRIMITIVETYPE type, RenderVertexBuffer* vertice
   BufferRecord* i = static_cast<BufferRecord*>(indices->hardware);
   if (!v || !i || !v->vertices || !i->indices) return;
   ApplyShaderState(shader_);
-  if (!shader_) device_->SetVertexDeclaration(Declaration(device_, vertices->format));
+  // Every draw binds the declaration it draws with: the shader's own or, for the fixed-function
+  // pipeline, the one of the buffer's vertex format. The binding made when the shader was selected
+  // is not enough: under Wine a shader drawn in frames that also draw the overlay's text got no
+  // usable vertex input (nothing reached the screen) until its declaration was bound again at the
+  // draw.
+  IDirect3DVertexDeclaration9* declaration =
+      shader_ ? static_cast<ShaderHardware*>(shader_->hardware)->declaration : Declaration(device_, vertices->format);
+  device_->SetVertexDeclaration(declaration);
   device_->SetIndices(i->indices);
   device_->SetStreamSource(0, v->vertices, 0, static_cast<UINT>(v->stride));
   device_->BeginScene();

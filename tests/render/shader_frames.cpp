@@ -2,7 +2,10 @@
 // tests/render/check_pixels.py: a shader described in XML with HLSL9 code files, whose pixel
 // shader outputs a colour from a pixel constant the program sets, beside a rectangle drawn
 // without a shader; and a description whose translation fails, reported, with drawing falling
-// back to the renderer's own pipeline.
+// back to the renderer's own pipeline. Then frames drawn as the bundled sample draws them: textured
+// sprites, a band in the shader with the constant set after selecting it, a plain square, and the
+// FPS counter of the overlay, whose text is the last thing drawn before the next frame's band. The
+// sample's own description (translated sources, vertex colour times a pixel constant) must load.
 #include <windows.h>
 
 #include <stdio.h>
@@ -19,7 +22,10 @@
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "platform/ov_window.h"
+#include "render/bitmap.h"
 #include "render/d3d9/renderer_d3d9.h"
+#include "resources/fonts.h"
+#include "resources/image_loader.h"
 #include "shadertool/shader.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
@@ -32,6 +38,9 @@ std::vector<ExpectedPixel> expected;
 std::vector<std::string> log_lines;
 Shader* tint = nullptr;
 Shader* broken = nullptr;
+Shader* band = nullptr;
+Bitmap* sprite = nullptr;
+int stage = 1;
 
 const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const char* kInputs =
@@ -78,6 +87,58 @@ void WriteShaderFiles() {
   WriteFile("broken.xml", std::string(kHeader) + "<root>\n" + kInputs +
                               "<array id=\"sources\"><node type=\"vertex\"><![CDATA[\nnot a shader\n]]></node>"
                               "<node type=\"pixel\"><![CDATA[\nnot a shader either\n]]></node></array>\n</root>\n");
+  // The sample's own description: translated for the renderer, each pixel the vertex colour times
+  // the constant "tint".
+  WriteFile("band.xml", std::string(kHeader) +
+                            "<root>\n"
+                            "<array id=\"info\"><node id=\"version\" value=\"2\" /><node id=\"revision\" value=\"1\" /></array>\n"
+                            "<array id=\"vertex_input\"><node id=\"position\" semantic=\"POSITION\" />"
+                            "<node id=\"color\" semantic=\"COLOR\" /><node id=\"uv\" semantic=\"TEXTURE_COORDINATE_0\" /></array>\n"
+                            "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
+                            "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
+                            "<array id=\"vertex_output\"><node id=\"position\" type=\"FLOAT4\" semantic=\"POSITION\" />"
+                            "<node id=\"color\" type=\"FLOAT4\" semantic=\"COLOR\" /></array>\n"
+                            "<array id=\"pixel_constants\"><node id=\"tint\" type=\"FLOAT4\" /></array>\n"
+                            "<array id=\"pixel_output\"><node id=\"color\" /></array>\n"
+                            "<array id=\"sources\"><node type=\"vertex\"><![CDATA[\nvoid main()\n{\n"
+                            "\toutput.position = input.position * world_view_proj;\n\toutput.color = input.color;\n}\n]]></node>"
+                            "<node type=\"pixel\"><![CDATA[\nvoid main()\n{\n\toutput.color = input.color * tint;\n}\n]]></node>"
+                            "</array>\n</root>\n");
+}
+
+// An 8x8 sprite in two colours, saved as PNG and loaded through the bitmap table as the sample
+// loads its sprite.
+Bitmap* LoadSprite() {
+  static unsigned char pixels[8 * 8 * 4];
+  for (int i = 0; i < 64; ++i) {
+    unsigned char* p = pixels + i * 4;
+    bool left = i % 8 < 4;
+    p[0] = left ? 255 : 0;  // blue, green, red, alpha
+    p[1] = 0;
+    p[2] = left ? 0 : 255;
+    p[3] = 255;
+  }
+  Bitmap made;
+  memset(&made, 0, sizeof made);
+  made.name = const_cast<char*>("sprite");
+  made.width = made.height = made.image_width = made.image_height = 8;
+  made.pixels = pixels;
+  made.flags = BITMAP_FLAG_ALPHA;
+  made.state = BITMAP_STATE_DONE;
+  if (!OVI_ImageLoader()->SaveImage(&made, "res://sprite.png", 100)) return nullptr;
+  return ov.OV_LoadBitmap("res://sprite.png", 4);
+}
+
+// The TrueType font the overlay draws with, beside the program as the runtime's folder has it.
+bool InstallGlobalFont() {
+  FILE* in = fopen(GLOBAL_TTF, "rb");
+  if (!in) return false;
+  std::string bytes;
+  char chunk[65536];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, got);
+  fclose(in);
+  WriteFile("global.ttf", bytes);
+  return !bytes.empty();
 }
 
 void KeepLog(int, const char* line) { log_lines.push_back(line); }
@@ -95,9 +156,29 @@ void Rectangle(float x, float y, float w, float h, float r, float g, float b) {
   ov.OV_DrawRectangle(&x, &y, &w, &h);
 }
 
+// As the sample: sprites, then the band in a shader with the tint set after selecting the shader,
+// then a rectangle without a shader. The band is the orange constant.
+void RenderLikeTheSample() {
+  ov.OV_Clear(0.2f, 0.4f, 0.6f);
+  float one = 1.0f;
+  ov.OV_SetColor(&one, &one, &one);
+  for (int i = 0; i < 4; ++i) {
+    float x = 60.0f + 100.0f * i, y = 80.0f, angle = 0.3f * i, scale = 4.0f;
+    ov.OV_DrawBitmapTransformed(sprite, &x, &y, &angle, &scale);
+  }
+  const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+  Shader* shader = tint;
+  ov.shaders->SetShader(shader);
+  ov.shaders->SetPixelConstant(shader, ov.shaders->GetPixelConstantIndex(shader, "tint"), 1, orange);
+  Rectangle(48, 260, 384, 40, 1, 1, 1);
+  ov.shaders->SetShader(nullptr);
+  Rectangle(420, 150, 32, 32, 0.8f, 0.8f, 0);
+}
+
 // Blue background; a green rectangle from the shader's constant although the vertex colour is
 // red; a red one without a shader; a yellow one "with" the shader that failed to load.
 void OV_CALL Render(float) {
+  if (stage == 2) return RenderLikeTheSample();
   ov.OV_Clear(0.2f, 0.4f, 0.6f);
   const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
   ov.shaders->SetShader(tint);
@@ -155,7 +236,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   tint = ov.shaders->GetShader("tint.xml");
   broken = ov.shaders->GetShader("broken.xml");
+  band = ov.shaders->GetShader("band.xml");
   bool ok = true;
+  if (!band || !band->hardware) {
+    fprintf(stderr, "shader_frames: the translated shader did not load\n");
+    ok = false;
+  }
   if (!tint || !tint->hardware) {
     fprintf(stderr, "shader_frames: the shader with code files did not load\n");
     ok = false;
@@ -178,6 +264,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Expect("fallback", 350, 230, 255, 255, 0);
   Expect("background", 450, 300, 51, 102, 153);
   ok = Stage(1) && ok;
+
+  sprite = LoadSprite();
+  if (!sprite || !InstallGlobalFont() || !OVI_InitializeGlobalFont()) {
+    fprintf(stderr, "shader_frames: no sprite or no TrueType font for the sample's frame\n");
+    ok = false;
+  }
+  UseFeatures("SHOW_FPS");
+  stage = 2;
+  Expect("band_left", 60, 280, 255, 128, 0);
+  Expect("band_centre", 240, 280, 255, 128, 0);
+  Expect("band_right", 420, 280, 255, 128, 0);
+  Expect("below_band", 240, 306, 51, 102, 153);
+  Expect("sprite", 50, 80, 0, 0, 255);
+  Expect("square", 436, 166, 204, 204, 0);
+  ok = Stage(2) && ok;
 
   StopRenderer();
   OVI_DestroyWindow();
