@@ -1,6 +1,6 @@
 /* The sample's own shader: the engine translates shaders/tint.xml for the renderer when it is
-   first asked for (HLSL for Direct3D 9). Its pixel shader multiplies the vertex colour by the
-   constant "tint", so the band below is drawn white and shows the tint alone. A shader that did
+   first asked for (HLSL for Direct3D 9). Its pixel shader writes the constant "tint", so the
+   band below shows the tint alone. A shader that did
    not load has no constants, and the band is then left out. */
 #include "tint.h"
 

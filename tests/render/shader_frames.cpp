@@ -87,8 +87,8 @@ void WriteShaderFiles() {
   WriteFile("broken.xml", std::string(kHeader) + "<root>\n" + kInputs +
                               "<array id=\"sources\"><node type=\"vertex\"><![CDATA[\nnot a shader\n]]></node>"
                               "<node type=\"pixel\"><![CDATA[\nnot a shader either\n]]></node></array>\n</root>\n");
-  // The sample's own description: translated for the renderer, each pixel the vertex colour times
-  // the constant "tint".
+  // The sample's own description: translated for the renderer, each pixel the constant "tint"
+  // (no colour passes between the stages: Wine mishandles COLOR interpolators from vs_3_0 to ps_3_0).
   WriteFile("band.xml", std::string(kHeader) +
                             "<root>\n"
                             "<array id=\"info\"><node id=\"version\" value=\"2\" /><node id=\"revision\" value=\"1\" /></array>\n"
@@ -97,12 +97,12 @@ void WriteShaderFiles() {
                             "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
                             "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
                             "<array id=\"vertex_output\"><node id=\"position\" type=\"FLOAT4\" semantic=\"POSITION\" />"
-                            "<node id=\"color\" type=\"FLOAT4\" semantic=\"COLOR\" /></array>\n"
+                            "<node id=\"uv\" type=\"FLOAT2\" semantic=\"TEXTURE_COORDINATE\" /></array>\n"
                             "<array id=\"pixel_constants\"><node id=\"tint\" type=\"FLOAT4\" /></array>\n"
                             "<array id=\"pixel_output\"><node id=\"color\" /></array>\n"
                             "<array id=\"sources\"><node type=\"vertex\"><![CDATA[\nvoid main()\n{\n"
-                            "\toutput.position = input.position * world_view_proj;\n\toutput.color = input.color;\n}\n]]></node>"
-                            "<node type=\"pixel\"><![CDATA[\nvoid main()\n{\n\toutput.color = input.color * tint;\n}\n]]></node>"
+                            "\toutput.position = input.position * world_view_proj;\n\toutput.uv = input.uv;\n}\n]]></node>"
+                            "<node type=\"pixel\"><![CDATA[\nvoid main()\n{\n\toutput.color = tint;\n}\n]]></node>"
                             "</array>\n</root>\n");
 }
 
@@ -167,7 +167,7 @@ void RenderLikeTheSample() {
     ov.OV_DrawBitmapTransformed(sprite, &x, &y, &angle, &scale);
   }
   const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-  Shader* shader = tint;
+  Shader* shader = band;
   ov.shaders->SetShader(shader);
   ov.shaders->SetPixelConstant(shader, ov.shaders->GetPixelConstantIndex(shader, "tint"), 1, orange);
   Rectangle(48, 260, 384, 40, 1, 1, 1);
