@@ -18,5 +18,6 @@ bool OVI_GenerateFontFromSource(Font* font);
 // clamped to a signed byte.
 void OVI_DetermineKernPairs(Font* font, float threshold, int safezone);
 
-// A scale text: 'x' and 'X' removed, "a/b" a fraction (a missing part 1.0), else a number.
+// A scale text: 'x' and 'X' removed, "a/b" a fraction (a missing numerator or denominator counts
+// as 1.0), else a number.
 float OVI_ParseScaleText(const char* text);
