@@ -17,6 +17,7 @@
 #include "core/video.h"
 #include "platform/ov_window.h"
 #include "render/d3d9/renderer_d3d9.h"
+#include "tests/render/frame_program.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
 
@@ -97,21 +98,7 @@ bool IconsPresent(const char* runtime) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
   StartEngine();
-  memset(&record, 0, sizeof record);
-  record.api_version = OV_INTERFACE_VERSION;
-  strcpy(record.title, "ORVEL engine frames");
-  record.video.width = record.video.reference_width = 480;
-  record.video.height = record.video.reference_height = 320;
-  record.video.windowed = 1;
-  record.init = Init;
-  record.render = Render;
-  UseProgram(&record);
-  UseRenderer(OVI_Direct3D9Renderer());
-  if (!OVI_CreateWindow(record.title, 480, 320, true) || !OVI_InitializeRenderer()) {
-    fprintf(stderr, "engine_frames: no window or no renderer\n");
-    return 1;
-  }
-  UseLandscapeDisplay();
+  if (!OpenFrameWindow("engine_frames", &record, "ORVEL engine frames", Init, Render)) return 1;
   EnterRunLoop();
   bool ok = IconsPresent(command_line);
 

@@ -21,6 +21,7 @@
 #include "platform/ov_window.h"
 #include "render/bitmap.h"
 #include "render/d3d9/renderer_d3d9.h"
+#include "tests/render/frame_program.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
 
@@ -117,21 +118,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   OVFS_SetBaseFolder("res", ".");
   OVFS_Start();
   OV_AddSearchPath("res://", 0);
-  memset(&record, 0, sizeof record);
-  record.api_version = OV_INTERFACE_VERSION;
-  strcpy(record.title, "ORVEL sequence frames");
-  record.video.width = record.video.reference_width = 480;
-  record.video.height = record.video.reference_height = 320;
-  record.video.windowed = 1;
-  record.init = Init;
-  record.render = Render;
-  UseProgram(&record);
-  UseRenderer(OVI_Direct3D9Renderer());
-  if (!OVI_CreateWindow(record.title, 480, 320, true) || !OVI_InitializeRenderer()) {
-    fprintf(stderr, "sequence_frames: no window or no renderer\n");
-    return 1;
-  }
-  UseLandscapeDisplay();
+  if (!OpenFrameWindow("sequence_frames", &record, "ORVEL sequence frames", Init, Render)) return 1;
   EnterRunLoop();
 
   wildcard = ov.OV_LoadBitmap("res://walk_*.tga", 4);

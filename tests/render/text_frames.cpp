@@ -27,6 +27,7 @@
 #include "render/d3d9/renderer_d3d9.h"
 #include "resources/fonts.h"
 #include "tests/fonts/font_builder.h"
+#include "tests/render/frame_program.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
 
@@ -227,21 +228,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   OVFS_SetBaseFolder("res", ".");
   OVFS_Start();
   OV_AddSearchPath("res://", 0);
-  memset(&record, 0, sizeof record);
-  record.api_version = OV_INTERFACE_VERSION;
-  strcpy(record.title, "ORVEL text frames");
-  record.video.width = record.video.reference_width = 480;
-  record.video.height = record.video.reference_height = 320;
-  record.video.windowed = 1;
-  record.init = Init;
-  record.render = Render;
-  UseProgram(&record);
-  UseRenderer(OVI_Direct3D9Renderer());
-  if (!OVI_CreateWindow(record.title, 480, 320, true) || !OVI_InitializeRenderer()) {
-    fprintf(stderr, "text_frames: no window or no renderer\n");
-    return 1;
-  }
-  UseLandscapeDisplay();
+  if (!OpenFrameWindow("text_frames", &record, "ORVEL text frames", Init, Render)) return 1;
   AdoptDisplaySize(480, 320);
   EnterRunLoop();
 
