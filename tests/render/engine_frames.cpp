@@ -45,21 +45,7 @@ void ExpectBlue(const char* name, int x, int y) { Expect(name, x, y, kBlue[0], k
 void ExpectRed(const char* name, int x, int y) { Expect(name, x, y, 255, 0, 0); }
 void ExpectBlack(const char* name, int x, int y) { Expect(name, x, y, 0, 0, 0); }
 
-void Frame() {
-  OVI_PumpMessages();
-  OVI_Frame();
-}
-
-// Shows the frames until the checker has looked at them.
-bool Stage(int number) {
-  HWND window = static_cast<HWND>(OVI_WindowHandle());
-  for (int i = 0; i < 5; ++i) Frame();
-  RECT client;
-  GetClientRect(window, &client);
-  bool handed_over = HandOverStage(number, window, client.right, client.bottom, expected, Frame);
-  expected.clear();
-  return handed_over;
-}
+bool Stage(int number) { return ShowStage(number, &expected); }
 
 int IconWidth(HICON icon) {
   ICONINFO info;

@@ -5,9 +5,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
+#include "core/frame.h"
 #include "core/video.h"
 #include "platform/ov_window.h"
 #include "render/d3d9/renderer_d3d9.h"
+#include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
 
 // Fills `record` and opens the window and the renderer; false, with a line on standard error
@@ -30,4 +34,20 @@ inline bool OpenFrameWindow(const char* program, ProgramInterface* record, const
   }
   UseLandscapeDisplay();
   return true;
+}
+
+inline void Frame() {
+  OVI_PumpMessages();
+  OVI_Frame();
+}
+
+// Shows the frames until the checker has looked at them; the expected pixels are used up.
+inline bool ShowStage(int number, std::vector<ExpectedPixel>* expected) {
+  HWND window = static_cast<HWND>(OVI_WindowHandle());
+  for (int i = 0; i < 5; ++i) Frame();
+  RECT client;
+  GetClientRect(window, &client);
+  bool handed_over = HandOverStage(number, window, client.right, client.bottom, *expected, Frame);
+  expected->clear();
+  return handed_over;
 }

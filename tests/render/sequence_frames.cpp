@@ -81,11 +81,6 @@ void OV_CALL Render(float) {
   ov.OV_DrawBitmap(sequence, &kSequenceX, &kTop);
 }
 
-void Frame() {
-  OVI_PumpMessages();
-  OVI_Frame();
-}
-
 // The middle of each half of the frame drawn at left, away from the edges that filtering blends.
 void ExpectFrame(const char* which, int left, int frame) {
   for (int half = 0; half < 2; ++half) {
@@ -96,15 +91,7 @@ void ExpectFrame(const char* which, int left, int frame) {
   }
 }
 
-bool Stage(int number) {
-  HWND window = static_cast<HWND>(OVI_WindowHandle());
-  for (int i = 0; i < 5; ++i) Frame();
-  RECT client;
-  GetClientRect(window, &client);
-  bool handed_over = HandOverStage(number, window, client.right, client.bottom, expected, Frame);
-  expected.clear();
-  return handed_over;
-}
+bool Stage(int number) { return ShowStage(number, &expected); }
 
 }  // namespace
 

@@ -194,20 +194,7 @@ void OV_CALL Render(float) {
 
 void Expect(const char* name, int x, int y, int r, int g, int b) { expected.push_back(ExpectedPixel{name, x, y, r, g, b, 3}); }
 
-void Frame() {
-  OVI_PumpMessages();
-  OVI_Frame();
-}
-
-bool Stage(int number) {
-  HWND window = static_cast<HWND>(OVI_WindowHandle());
-  for (int i = 0; i < 5; ++i) Frame();
-  RECT client;
-  GetClientRect(window, &client);
-  bool handed_over = HandOverStage(number, window, client.right, client.bottom, expected, Frame);
-  expected.clear();
-  return handed_over;
-}
+bool Stage(int number) { return ShowStage(number, &expected); }
 
 }  // namespace
 

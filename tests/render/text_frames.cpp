@@ -109,20 +109,7 @@ void Expect(const char* name, int x, int y, int r, int g, int b, int tolerance =
 void ExpectBlue(const char* name, int x, int y) { Expect(name, x, y, kBlue[0], kBlue[1], kBlue[2]); }
 void ExpectWhite(const char* name, int x, int y) { Expect(name, x, y, 255, 255, 255); }
 
-void Frame() {
-  OVI_PumpMessages();
-  OVI_Frame();
-}
-
-bool Stage(int number) {
-  HWND window = static_cast<HWND>(OVI_WindowHandle());
-  for (int i = 0; i < 5; ++i) Frame();
-  RECT client;
-  GetClientRect(window, &client);
-  bool handed_over = HandOverStage(number, window, client.right, client.bottom, expected, Frame);
-  expected.clear();
-  return handed_over;
-}
+bool Stage(int number) { return ShowStage(number, &expected); }
 
 const Glyph* GlyphOf(Font* font, int code) {
   int index = OVI_GlyphIndex(font, code);
