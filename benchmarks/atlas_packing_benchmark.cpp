@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "benchmarks/ratio_reporter.h"
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "core/lifecycle.h"
 #include "render/bitmap.h"
 #include "resources/atlas_packing.h"

@@ -36,11 +36,11 @@
 #include <tinyxml2.h>
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/service_table.h"
-#include "core/base/threads.h"
+#include "base/threads.h"
 #include "data/data_base.h"
 #include "data/xml_reader.h"
 #include "filesystem/file_api.h"

@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
-#include "core/base/threads.h"
+#include "base/log.h"
+#include "base/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/files.h"
 #include "filesystem/pak_writer.h"

@@ -24,10 +24,10 @@
 #include <stb_image.h>
 
 #include "benchmarks/ratio_reporter.h"
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
-#include "core/base/threads.h"
+#include "base/log.h"
+#include "base/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "resources/image_loader.h"

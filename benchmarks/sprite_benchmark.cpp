@@ -11,9 +11,9 @@
 
 #include "benchmarks/quad_floor.h"
 #include "benchmarks/ratio_reporter.h"
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/service_table.h"
 #include "core/video.h"
 #include "render/draw_2d.h"

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
-#include "core/base/popups.h"
+#include "base/log.h"
+#include "base/popups.h"
 #include "core/packages.h"
-#include "core/base/platforms.h"
+#include "base/platforms.h"
 #include "core/program.h"
 #include "core/renderers.h"
 #include "core/service_table.h"

@@ -2,7 +2,7 @@
 // optional res://developer.xml, read once into the engine's default record and the core state.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 // Reads the configuration into the active record (the engine's default record). Ends the
 // process with -1 when prog.xml has no variant for this platform. Command-line words:

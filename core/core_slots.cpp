@@ -1,6 +1,6 @@
 // The core's slots of the service table: quitting, features, product values, re-initialising the
 // video and the extension call (25-30).
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/configuration.h"
 #include "core/service_table.h"
 

@@ -6,14 +6,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/log.h"
 #include "core/overlay.h"
-#include "core/base/platforms.h"
+#include "base/platforms.h"
 #include "core/service_table.h"
-#include "core/base/text.h"
-#include "core/base/threads.h"
+#include "base/text.h"
+#include "base/threads.h"
 #include "filesystem/paths.h"
 #include "input/input.h"
 #include "platform/ov_window.h"

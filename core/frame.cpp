@@ -2,16 +2,16 @@
 
 #include <math.h>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
-#include "core/base/service_table.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/log.h"
+#include "base/service_table.h"
 #include "core/overlay.h"
-#include "core/base/threads.h"
+#include "base/threads.h"
 #include "core/subsystems.h"
 #include "core/video.h"
 #include "input/input.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "render/bitmap.h"
 #include "render/colour.h"
 #include "render/draw_2d.h"

@@ -5,28 +5,29 @@
 #include <string.h>
 
 #include "core/configuration.h"
-#include "core/base/console.h"
-#include "core/base/core_state.h"
-#include "core/base/events.h"
+#include "base/console.h"
+#include "base/core_state.h"
+#include "base/events.h"
 #include "core/frame.h"
-#include "core/base/log.h"
-#include "core/base/slots.h"
+#include "base/log.h"
+#include "base/slots.h"
 #include "core/overlay.h"
 #include "core/packages.h"
-#include "core/base/platforms.h"
+#include "base/platforms.h"
 #include "core/program.h"
 #include "core/renderers.h"
 #include "core/subsystems.h"
 #include "core/service_table.h"
-#include "core/base/text.h"
-#include "core/base/threads.h"
+#include "base/text.h"
+#include "base/threads.h"
 #include "core/video.h"
+#include "core/window_host.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "input/input.h"
 #include "filesystem/paths.h"
 #include "platform/cursors.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "platform/ov_window.h"
 #include "platform/system_information.h"
 #include "render/colour.h"
@@ -36,7 +37,7 @@
 #include "render/transforms.h"
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
-#include "shadertool/cache/shader_cache.h"
+#include "shaders/shader_cache.h"
 #include "resources/fonts.h"
 #include "resources/text.h"
 #include "sound/sounds.h"
@@ -53,6 +54,7 @@ void OVI_ResetState() {
   OVI_ResetFonts();
   OVI_ResetTextSettings();
   OVI_SetRenderTargetAnnouncer(OVI_AnnounceRenderTargets);
+  OVI_SetWindowHost(OVI_EngineWindowHost());
   memset(&core, 0, sizeof core);
   OVI_FillServiceTable();
   core.services = &service_table;

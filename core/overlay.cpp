@@ -2,12 +2,12 @@
 
 #include <deque>
 
-#include "core/base/console.h"
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
+#include "base/console.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/log.h"
 #include "core/service_table.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "render/transforms.h"
 #include "resources/bitmaps.h"
 #include "resources/fonts.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-enum { KEY_F4 = 115, KEY_F5 = 116 };
+enum { KEY_F4 = OV_KEY_F4, KEY_F5 = OV_KEY_F5 };
 
 struct Overlay {
   int frames;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/base/console.h"
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/key_codes.h"
-#include "core/base/platforms.h"
-#include "core/base/log.h"
+#include "base/console.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/key_codes.h"
+#include "base/platforms.h"
+#include "base/log.h"
 #include "core/overlay.h"
 #include "core/service_table.h"
 #include "render/colour.h"
@@ -24,12 +24,12 @@
 #include "resources/bitmaps.h"
 #include "resources/fonts.h"
 #include "resources/text.h"
-#include "shadertool/cache/shader_cache.h"
+#include "shaders/shader_cache.h"
 #include "sound/sounds.h"
 
 namespace {
 
-enum { KEY_F1 = 112, KEY_F2 = 113, KEY_F3 = 114, KEY_F6 = 117, CONSOLE_FONT_PIXELS = 14 };
+enum { KEY_F1 = OV_KEY_F1, KEY_F2 = OV_KEY_F2, KEY_F3 = OV_KEY_F3, KEY_F6 = OV_KEY_F6, CONSOLE_FONT_PIXELS = 14 };
 const char* const kConsoleFont = "console (global.ttf 14px)";
 
 Font* console_font;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/configuration.h"
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "filesystem/file_api.h"
 
 namespace {

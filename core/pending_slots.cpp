@@ -1,8 +1,8 @@
 // Slots whose subsystem is not built yet: each holds a placeholder of the slot's exact type
-// (core/base/slots.h), so a program calling it gets 0, false or null and one log line. When a
+// (base/slots.h), so a program calling it gets 0, false or null and one log line. When a
 // subsystem arrives, its block below moves into that subsystem's own fill function, next to the
 // code that implements the slots.
-#include "core/base/slots.h"
+#include "base/slots.h"
 #include "core/service_table.h"
 
 void OVI_FillPendingSlots(EngineServices* table) {

@@ -5,12 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/popups.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/popups.h"
 #include "core/service_table.h"
 #include "core/video.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "platform/ov_window.h"
 #include "core/resolution.h"
 #include "render/renderer.h"

@@ -1,7 +1,7 @@
 #include "core/renderer_host.h"
 
-#include "core/base/core_state.h"
-#include "core/base/service_table.h"
+#include "base/core_state.h"
+#include "base/service_table.h"
 #include "platform/ov_window.h"
 #include "render/drawing_state.h"
 #include "render/renderer_host.h"

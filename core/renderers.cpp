@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "platform/system_information.h"
 #include "render/renderer.h"
 #ifdef _WIN32

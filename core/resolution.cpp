@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "core/packages.h"
-#include "core/base/platforms.h"
+#include "base/platforms.h"
 #include "render/renderer.h"
 
 namespace {

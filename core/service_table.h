@@ -2,8 +2,8 @@
 // docs/service-slots.md for the file that sets each slot).
 #pragma once
 
-#include "core/base/service_table.h"
-#include "core/orvel.h"
+#include "base/service_table.h"
+#include "orvel/orvel.h"
 
 // Zeroes the table and has every subsystem fill its slots and sub-tables; slot 121 follows the
 // renderer's vertex colour order when a renderer exists.

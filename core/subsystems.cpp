@@ -5,11 +5,11 @@
 
 #include <string.h>
 
-#include "core/base/console.h"
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
-#include "core/base/popups.h"
+#include "base/console.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/log.h"
+#include "base/popups.h"
 #include "core/configuration.h"
 #include "core/packages.h"
 #include "core/program.h"
@@ -27,7 +27,7 @@
 #include "resources/fonts.h"
 #include "resources/text.h"
 #include "resources/image_loader.h"
-#include "shadertool/cache/shader_cache.h"
+#include "shaders/shader_cache.h"
 #include "services/module_registry.h"
 #include "services/service_tables.h"
 #include "sound/sounds.h"

@@ -4,7 +4,7 @@
 // and the renderer's life call each record's hooks in list order. Every hook may be null.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 struct Subsystem {
   const char* name;

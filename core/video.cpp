@@ -2,12 +2,12 @@
 
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/log.h"
 #include "core/service_table.h"
 #include "core/subsystems.h"
-#include "core/base/threads.h"
+#include "base/threads.h"
 #include "core/frame.h"
 #include "platform/ov_window.h"
 #include "core/renderer_host.h"

@@ -2,7 +2,7 @@
 // autoscaling.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 bool OVI_InitializeRenderer();
 void OVI_ShutdownRenderer();

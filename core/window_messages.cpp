@@ -4,16 +4,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
+#include "base/core_state.h"
+#include "base/events.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/service_table.h"
 #include "core/video.h"
 
 namespace {
 
-enum { DEVICE_MOUSE = 2, KEY_RETURN = 13, SIZE_MAXIMIZED = 2, ACTIVE_NONE = 0 };
+enum { DEVICE_MOUSE = OV_DEVICE_MOUSE, KEY_RETURN = OV_KEY_RETURN, SIZE_MAXIMIZED = 2, ACTIVE_NONE = 0 };
 
 int Low(intptr_t value) { return static_cast<short>(value & 0xffff); }
 int High(intptr_t value) { return static_cast<short>((value >> 16) & 0xffff); }

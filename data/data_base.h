@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 class DataArena;
 

@@ -5,7 +5,7 @@
 // same in the runtime and in extension modules.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 enum { XML_TOKEN_SIZE = 8192, XML_MAX_ATTRIBUTES = 512 };
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/text.h"
-#include "core/base/service_table.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "base/service_table.h"
+#include "base/threads.h"
 #include "data/data_base.h"
 #include "filesystem/files.h"
 #include "filesystem/paths.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // operations, search paths, directories and file listing.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 #include <string>
 #include <vector>

@@ -7,14 +7,14 @@
 
 #include <atomic>
 
-#include "core/base/byte_buffer.h"
-#include "core/base/log.h"
-#include "core/base/core_state.h"
-#include "core/base/service_table.h"
-#include "core/base/threads.h"
+#include "base/byte_buffer.h"
+#include "base/log.h"
+#include "base/core_state.h"
+#include "base/service_table.h"
+#include "base/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 
 const unsigned char kPakMagic[8] = {'P', 'A', 'K', 0, 'V', '1', '1', 0};
 

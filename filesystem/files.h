@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 class ovFile {
  public:

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "filesystem/files.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "platform/os/ov_os.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "os/ov_os.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/log.h"
 #include "input/input_xinput.h"
 
 namespace {

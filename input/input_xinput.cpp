@@ -4,7 +4,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "core/base/events.h"
+#include "base/events.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "core/base/key_codes.h"
+#include "base/key_codes.h"
 
 // The code of a name, compared exactly (single letters in either case); 0 when nothing matches.
 int OVI_KeyCodeOfName(const char* name);

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "platform/ov_window.h"
 
 const char* const cursor_names[CURSOR_COUNT] = {

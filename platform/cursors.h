@@ -1,7 +1,7 @@
 // Mouse cursors by name: "ARROW", "FINGER_POINT", "IBEAM" and the rest of the system set.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 enum { CURSOR_COUNT = 13, CURSOR_HIDDEN = -1 };
 

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <string>
 
-#include "core/base/byte_buffer.h"
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "platform/os/ov_os.h"
+#include "base/byte_buffer.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "os/ov_os.h"
 #include "platform/ov_socket.h"
 
 namespace {

@@ -37,7 +37,7 @@
 
 #include <string>
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 enum {
   HTTP_MAX_FORWARDS = 10,

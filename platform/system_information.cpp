@@ -5,9 +5,9 @@
 #include <string.h>
 #include <time.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/platforms.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/platforms.h"
 
 void OVI_CollectSystemInformation() {
   memset(&system_information, 0, sizeof system_information);

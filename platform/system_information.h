@@ -1,4 +1,4 @@
-// What the device is (the system information record of core/base/core_state.h) and the installed
+// What the device is (the system information record of base/core_state.h) and the installed
 // DirectX version.
 #pragma once
 

@@ -2,7 +2,7 @@
 // renderer writes its texture into the hardware block.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 // Written by the renderer: the texture, its size and the rectangle of the image inside it.
 struct BitmapHardware {

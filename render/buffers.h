@@ -2,6 +2,6 @@
 // the 3D vertex formats.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 extern const BufferServices buffer_services;

@@ -2,7 +2,7 @@
 // the renderer's byte order.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 void OVI_ResetColour();                // white, opaque
 unsigned OVI_PackedColour();           // the vertex colour 2D quads get

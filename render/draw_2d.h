@@ -2,7 +2,7 @@
 // triangle list.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 void OV_CALL OV_DrawRectangle(const float* x, const float* y, const float* width, const float* height);
 void OV_CALL OV_DrawBitmap(Bitmap* bitmap, const float* x, const float* y);

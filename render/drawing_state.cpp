@@ -2,12 +2,12 @@
 
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "render/renderer.h"
 #include "render/targets.h"
 #include "render/bitmap.h"
-#include "shadertool/shader.h"
+#include "render/shader.h"
 
 DrawingState drawing;
 

@@ -3,38 +3,38 @@
 // reaches the renderer. Main thread only.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 struct RenderVertexBuffer;
 struct RenderIndexBuffer;
 
 enum {
-  BLEND_ALPHA = 1,        // add: source alpha, one minus source alpha
-  BLEND_ADD = 2,          // add: source alpha, one
-  BLEND_OPAQUE = 3,       // blending off
-  BLEND_SUBTRACT = 4,     // reverse subtract: source alpha, one
-  BLEND_MULTIPLY = 5,     // add: destination colour, zero
-  BLEND_MULTIPLY_2X = 6,  // add: destination colour, source colour
-  BLEND_LIGHTEN = 7,      // add: destination colour, one
+  BLEND_ALPHA = OV_BLEND_ALPHA,        // add: source alpha, one minus source alpha
+  BLEND_ADD = OV_BLEND_ADD,          // add: source alpha, one
+  BLEND_OPAQUE = OV_BLEND_OPAQUE,       // blending off
+  BLEND_SUBTRACT = OV_BLEND_SUBTRACT,     // reverse subtract: source alpha, one
+  BLEND_MULTIPLY = OV_BLEND_MULTIPLY,     // add: destination colour, zero
+  BLEND_MULTIPLY_2X = OV_BLEND_MULTIPLY_2X,  // add: destination colour, source colour
+  BLEND_LIGHTEN = OV_BLEND_LIGHTEN,      // add: destination colour, one
 };
-enum { FILTER_POINT = 1, FILTER_LINEAR = 2, FILTER_ANISOTROPIC = 3 };
-enum { ADDRESS_CLAMP = 1, ADDRESS_WRAP = 2, ADDRESS_MIRROR = 3 };
+enum { FILTER_POINT = OV_FILTER_POINT, FILTER_LINEAR = OV_FILTER_LINEAR, FILTER_ANISOTROPIC = OV_FILTER_ANISOTROPIC };
+enum { ADDRESS_CLAMP = OV_ADDRESS_CLAMP, ADDRESS_WRAP = OV_ADDRESS_WRAP, ADDRESS_MIRROR = OV_ADDRESS_MIRROR };
 enum { PRIMITIVE_LINES = 0, PRIMITIVE_TRIANGLES = 1 };
 enum {
-  RENDER_STATE_DEPTH_TEST = 10,
-  RENDER_STATE_DEPTH_FUNCTION = 11,
-  RENDER_STATE_DEPTH_WRITE = 12,
-  RENDER_STATE_COLOR_WRITE = 13,
-  RENDER_STATE_CULL_MODE = 14,
+  RENDER_STATE_DEPTH_TEST = OV_RENDER_STATE_DEPTH_TEST,
+  RENDER_STATE_DEPTH_FUNCTION = OV_RENDER_STATE_DEPTH_FUNCTION,
+  RENDER_STATE_DEPTH_WRITE = OV_RENDER_STATE_DEPTH_WRITE,
+  RENDER_STATE_COLOR_WRITE = OV_RENDER_STATE_COLOR_WRITE,
+  RENDER_STATE_CULL_MODE = OV_RENDER_STATE_CULL_MODE,
   RENDER_STATE_COUNT = 32,
 };
 enum {
-  TEXTURE_STAGES = 4,
+  TEXTURE_STAGES = OV_TEXTURE_STAGES,
   BATCH_BUFFER_COUNT = 16,
   BATCH_VERTICES = 384,  // 96 quads per draw call
   BATCH_QUAD_INDICES = 576,
-  TRIANGLES_MAX_VERTICES = 16384,
-  TRIANGLES_MAX_INDICES = 16384,
+  TRIANGLES_MAX_VERTICES = OV_MAX_TRIANGLE_VERTICES,
+  TRIANGLES_MAX_INDICES = OV_MAX_TRIANGLE_INDICES,
   SINGLE_QUAD_FORMATS = 3,  // formats 15, 47 and 111
 };
 

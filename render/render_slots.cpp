@@ -1,6 +1,6 @@
 #include "render/render_slots.h"
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "render/buffers.h"
 #include "render/colour.h"
 #include "render/draw_2d.h"

@@ -1,7 +1,7 @@
 // The renderer's slots of the service table.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 // Fills the transforms (85-96), clearing, scissor rectangles and render targets (107-115), the
 // drawing state and colour (116-124), drawing (128-137 without text), projection and depth

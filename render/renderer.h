@@ -3,7 +3,7 @@
 // the others are pure.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 struct RendererHost;  // render/renderer_host.h: what the engine gives a renderer
 

@@ -2,7 +2,7 @@
 // unattended runs. It always initialises and accepts every size.
 #pragma once
 
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "render/renderer.h"
 
 class RendImpHeadless : public RendererImplementation {

@@ -4,7 +4,7 @@
 // for the life of the process.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 struct RendererHost {
   // First, as in the engine's own context record: logging and every service operation.

@@ -2,9 +2,9 @@
 // stack.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
-enum { SCISSOR_STACK_SIZE = 32 };
+enum { SCISSOR_STACK_SIZE = OV_SCISSOR_STACK_SIZE };
 
 // No targets and no scissor rectangles at all (engine state reset).
 void OVI_ClearDrawingTargets();

@@ -2,8 +2,8 @@
 // flushes the batch first.
 #include "render/transforms.h"
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
 #include "render/targets.h"

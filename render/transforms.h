@@ -2,9 +2,9 @@
 // and the 2D depth.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
-enum { TRANSFORM_STACK_SIZE = 32 };
+enum { TRANSFORM_STACK_SIZE = OV_TRANSFORM_STACK_SIZE };
 
 void OVI_ResetTransforms();  // empty stacks, default projection parameters and 2D depth
 int OVI_WorldDepth();        // -1 when empty

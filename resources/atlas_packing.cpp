@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/base/log.h"
+#include "base/log.h"
 #include "render/bitmap.h"
 #include "render/texture_packing.h"
 #include "resources/image_loader.h"

@@ -3,9 +3,9 @@
 #include <ctype.h>
 #include <string.h>
 
-#include "core/base/byte_buffer.h"
-#include "core/base/log.h"
-#include "core/base/service_table.h"
+#include "base/byte_buffer.h"
+#include "base/log.h"
+#include "base/service_table.h"
 #include "filesystem/file_api.h"
 #include "platform/http_client.h"
 

@@ -6,9 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/text.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "resources/atlas_packing.h"

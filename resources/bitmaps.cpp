@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
-#include "core/base/text.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "base/threads.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
 #include "render/targets.h"

@@ -4,15 +4,15 @@
 // queue for bitmaps that other threads ask for.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 enum {
-  BITMAP_SLOTS = 2048,
-  BITMAP_REFERENCE_CAP = 4096,
-  CACHE_NOTHING = 0,
-  CACHE_PIXELS = 2,
-  CACHE_TEXTURE = 4,
-  CACHE_FIND_ONLY = 16,
+  BITMAP_SLOTS = OV_MAX_BITMAPS,
+  BITMAP_REFERENCE_CAP = OV_MAX_REFERENCE_COUNT,
+  CACHE_NOTHING = OV_CACHE_NOTHING,
+  CACHE_PIXELS = OV_CACHE_PIXELS,
+  CACHE_TEXTURE = OV_CACHE_TEXTURE,
+  CACHE_FIND_ONLY = OV_CACHE_FIND_ONLY,
 };
 
 // Fills the bitmap slots of the service table (97-106).

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/service_table.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/service_table.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "render/bitmap.h"

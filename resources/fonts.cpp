@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/text.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "base/threads.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "render/bitmap.h"

@@ -10,11 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 struct Bitmap;
 
-enum { FONT_SLOTS = 32, FONT_INITIAL_GLYPHS = 256, FONT_ATLAS_MAX_GLYPHS = 4096, FONT_FLAG_GETFONT = 1 };
+enum { FONT_SLOTS = OV_MAX_FONTS, FONT_INITIAL_GLYPHS = 256, FONT_ATLAS_MAX_GLYPHS = 4096, FONT_FLAG_GETFONT = 1 };
 
 struct Glyph {
   int code;

@@ -10,8 +10,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "resources/image_codecs.h"
 #include "resources/image_loader.h"
 

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/base/log.h"
+#include "base/log.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "resources/image_codecs.h"

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/service_table.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/service_table.h"
+#include "base/threads.h"
 #include "render/bitmap.h"
 #include "render/colour.h"
 #include "render/draw_2d.h"

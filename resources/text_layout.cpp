@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/threads.h"
 #include "render/bitmap.h"
 #include "resources/bitmaps.h"
 #include "resources/fonts.h"

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "core/base/log.h"
-#include "core/base/threads.h"
+#include "base/log.h"
+#include "base/threads.h"
 #include "filesystem/file_api.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "resources/fonts.h"
 
 namespace {

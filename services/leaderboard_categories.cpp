@@ -3,8 +3,8 @@
 
 #include <string.h>
 
-#include "core/base/log.h"
-#include "core/base/service_table.h"
+#include "base/log.h"
+#include "base/service_table.h"
 #include "data/data_base.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // The file is read once, when first asked; a missing file means no categories.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 class DataArray;
 

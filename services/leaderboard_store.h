@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 class DataArray;
 

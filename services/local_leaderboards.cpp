@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "data/data_base.h"
 #include "services/leaderboard_categories.h"
 #include "services/leaderboard_store.h"

@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/service_table.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/service_table.h"
 #include "filesystem/paths.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "services/local_fallbacks.h"
 
 namespace {

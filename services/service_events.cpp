@@ -7,9 +7,9 @@
 
 #include <atomic>
 
-#include "core/base/events.h"
-#include "core/base/log.h"
-#include "core/base/text.h"
+#include "base/events.h"
+#include "base/log.h"
+#include "base/text.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // the program's event callback.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
-enum { LEADERBOARD_FILTER_GLOBAL = 0, LEADERBOARD_FILTER_FRIENDS = 1 };
+enum { LEADERBOARD_FILTER_GLOBAL = OV_LEADERBOARD_GLOBAL, LEADERBOARD_FILTER_FRIENDS = OV_LEADERBOARD_FRIENDS };
 
 // "GLOBAL", "FRIENDS", or "ERROR" for any other value.
 const char* OVS_FilterName(int filter);

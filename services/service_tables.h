@@ -3,7 +3,7 @@
 // false or null (the user-generated-content list counts as ready).
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 void OVS_FillSlots(EngineServices* table);
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "core/base/text.h"
+#include "base/text.h"
 #include "services/service_events.h"
 
 namespace {

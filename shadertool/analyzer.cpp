@@ -19,8 +19,8 @@ Analyzer::Analyzer(const Description& description, int shader_type, NodeArena* a
     for (const VertexOutput& output : description.vertex_outputs) outputs_.push_back({output.name, output.type});
   } else {
     for (const VertexOutput& output : description.vertex_outputs) inputs_.push_back({output.name, output.type});
-    for (const std::string& output : description.pixel_outputs) outputs_.push_back({output, SHADER_FLOAT4});
-    for (const PixelTexture& texture : description.pixel_textures) textures_.push_back({texture.name, SHADER_TEXTURE_2D});
+    for (const std::string& output : description.pixel_outputs) outputs_.push_back({output, OV_SHADER_FLOAT4});
+    for (const PixelTexture& texture : description.pixel_textures) textures_.push_back({texture.name, OV_SHADER_TEXTURE_2D});
   }
   globals["input"] = {TYPE_INPUT_OBJECT, false, 1, false, Interface::Input};
   globals["output"] = {TYPE_OUTPUT_OBJECT, false, 1, false, Interface::Output};
@@ -60,7 +60,7 @@ void Analyzer::DeclareVariable(Node* declarator, const ScannedToken& name) {
   Node* value = declarator->kids[0];
   int target = declarator->type, source = value->type;
   if (!target || !source || target == source) return;
-  if (target == SHADER_FLOAT && source == SHADER_INT && !value->array) {
+  if (target == OV_SHADER_FLOAT && source == OV_SHADER_INT && !value->array) {
     declarator->promoted |= 1;
   } else if (IsIntType(target) && !IsIntType(source)) {
     messages_->Error(name.line, name.column, "Assigning non-integer type to an integer type.");
@@ -128,7 +128,7 @@ Node* Analyzer::Constant(const ScannedToken& token) {
                                                    : NodeKind::BoolConstant;
   Node* node = Make(kind, token);
   node->text = token.text;
-  node->type = kind == NodeKind::IntConstant ? SHADER_INT : kind == NodeKind::FloatConstant ? SHADER_FLOAT : SHADER_BOOL;
+  node->type = kind == NodeKind::IntConstant ? OV_SHADER_INT : kind == NodeKind::FloatConstant ? OV_SHADER_FLOAT : OV_SHADER_BOOL;
   return node;
 }
 
@@ -185,7 +185,7 @@ Node* Analyzer::Subscript(Node* base, Node* index, const ScannedToken& bracket) 
   Node* node = Make(NodeKind::Subscript, bracket);
   node->kids = {base, index};
   if (!base->type || !index->type) return node;
-  if (base->array && index->type == SHADER_INT) {
+  if (base->array && index->type == OV_SHADER_INT) {
     node->type = base->type;
     return node;
   }
@@ -211,11 +211,11 @@ int Analyzer::Resolve(int op, Node* node, Node* left, Node* right) {
   if (result) return result;
   // An int scalar meets a float value: it is converted (written out where the target needs it).
   bool assignment = op == OP_ADD_ASSIGN || op == OP_SUBTRACT_ASSIGN || op == OP_MULTIPLY_ASSIGN || op == OP_DIVIDE_ASSIGN;
-  if (!assignment && left->type == SHADER_INT && IsFloatType(right->type)) {
-    result = LookupOperator(op, SHADER_FLOAT, right->type);
+  if (!assignment && left->type == OV_SHADER_INT && IsFloatType(right->type)) {
+    result = LookupOperator(op, OV_SHADER_FLOAT, right->type);
     if (result) node->promoted |= 1;
-  } else if (right->type == SHADER_INT && IsFloatType(left->type)) {
-    result = LookupOperator(op, left->type, SHADER_FLOAT);
+  } else if (right->type == OV_SHADER_INT && IsFloatType(left->type)) {
+    result = LookupOperator(op, left->type, OV_SHADER_FLOAT);
     if (result) node->promoted |= 2;
   }
   return result;
@@ -253,7 +253,7 @@ Node* Analyzer::Conditional(Node* condition, Node* yes, Node* no, const ScannedT
   Node* node = Make(NodeKind::Conditional, token);
   node->kids = {condition, yes, no};
   if (!condition->type || !yes->type || !no->type) return node;
-  if (condition->type != SHADER_BOOL || condition->array) {
+  if (condition->type != OV_SHADER_BOOL || condition->array) {
     messages_->Error(token.line, token.column, "No operator '?' matches these operands.");
     return node;
   }
@@ -269,7 +269,7 @@ bool Analyzer::MatchArguments(const std::vector<int>& parameters, const std::vec
   for (size_t i = 0; i < parameters.size(); ++i) {
     if (arguments[i]->array) return false;
     if (arguments[i]->type == parameters[i]) continue;
-    if (promote && arguments[i]->type == SHADER_INT && parameters[i] == SHADER_FLOAT && i < 32) {
+    if (promote && arguments[i]->type == OV_SHADER_INT && parameters[i] == OV_SHADER_FLOAT && i < 32) {
       promoted |= 1u << i;
       continue;
     }
@@ -338,7 +338,7 @@ Node* Analyzer::Construct(const ScannedToken& type_token, int type, std::vector<
 void Analyzer::CheckReturn(Node* statement) {
   if (!current_function_ || statement->kids.empty()) return;
   const Node* value = statement->kids[0];
-  if (current_function_->type == SHADER_FLOAT && value->type == SHADER_INT && !value->array) statement->promoted |= 1;
+  if (current_function_->type == OV_SHADER_FLOAT && value->type == OV_SHADER_INT && !value->array) statement->promoted |= 1;
 }
 
 }  // namespace ShaderTool

@@ -8,15 +8,15 @@ namespace ShaderTool {
 
 namespace {
 
-const int kGen[] = {SHADER_FLOAT, SHADER_FLOAT2, SHADER_FLOAT3, SHADER_FLOAT4};
-const int kFloatVectors[] = {SHADER_FLOAT2, SHADER_FLOAT3, SHADER_FLOAT4};
+const int kGen[] = {OV_SHADER_FLOAT, OV_SHADER_FLOAT2, OV_SHADER_FLOAT3, OV_SHADER_FLOAT4};
+const int kFloatVectors[] = {OV_SHADER_FLOAT2, OV_SHADER_FLOAT3, OV_SHADER_FLOAT4};
 const int kIntVectors[] = {TYPE_INT2, TYPE_INT3, TYPE_INT4};
-const int kMatrices[] = {SHADER_FLOAT2X2, SHADER_FLOAT3X3, SHADER_FLOAT4X4};
-const int kFloatTypes[] = {SHADER_FLOAT,    SHADER_FLOAT2,   SHADER_FLOAT3,   SHADER_FLOAT4,
-                           SHADER_FLOAT2X2, SHADER_FLOAT3X3, SHADER_FLOAT4X4};
+const int kMatrices[] = {OV_SHADER_FLOAT2X2, OV_SHADER_FLOAT3X3, OV_SHADER_FLOAT4X4};
+const int kFloatTypes[] = {OV_SHADER_FLOAT,    OV_SHADER_FLOAT2,   OV_SHADER_FLOAT3,   OV_SHADER_FLOAT4,
+                           OV_SHADER_FLOAT2X2, OV_SHADER_FLOAT3X3, OV_SHADER_FLOAT4X4};
 // Every type that has arithmetic: int, the float types and the int vectors.
-const int kArithmetic[] = {SHADER_INT,      SHADER_FLOAT,    SHADER_FLOAT2,   SHADER_FLOAT3, SHADER_FLOAT4,
-                           SHADER_FLOAT2X2, SHADER_FLOAT3X3, SHADER_FLOAT4X4, TYPE_INT2,     TYPE_INT3,
+const int kArithmetic[] = {OV_SHADER_INT,      OV_SHADER_FLOAT,    OV_SHADER_FLOAT2,   OV_SHADER_FLOAT3, OV_SHADER_FLOAT4,
+                           OV_SHADER_FLOAT2X2, OV_SHADER_FLOAT3X3, OV_SHADER_FLOAT4X4, TYPE_INT2,     TYPE_INT3,
                            TYPE_INT4};
 
 // Rows for "-", "/" and their assignments: T op T (float .. float3x3 and float4x4), T op float
@@ -24,20 +24,20 @@ const int kArithmetic[] = {SHADER_INT,      SHADER_FLOAT,    SHADER_FLOAT2,   SH
 void AddSubtractLike(std::vector<OperatorEntry>* table, int op) {
   for (int type : kFloatTypes) table->push_back({op, type, type, type});
   for (int type : kFloatTypes)
-    if (type != SHADER_FLOAT) table->push_back({op, type, type, SHADER_FLOAT});
-  table->push_back({op, SHADER_INT, SHADER_INT, SHADER_INT});
+    if (type != OV_SHADER_FLOAT) table->push_back({op, type, type, OV_SHADER_FLOAT});
+  table->push_back({op, OV_SHADER_INT, OV_SHADER_INT, OV_SHADER_INT});
   for (int type : kIntVectors) {
-    table->push_back({op, type, type, SHADER_INT});
+    table->push_back({op, type, type, OV_SHADER_INT});
     table->push_back({op, type, type, type});
   }
 }
 
 // Rows for "*" (multiply = true) and "+": the scalar combinations, then vector and matrix forms.
 void AddMultiplyLike(std::vector<OperatorEntry>* table, int op, bool multiply) {
-  table->push_back({op, SHADER_INT, SHADER_INT, SHADER_INT});
+  table->push_back({op, OV_SHADER_INT, OV_SHADER_INT, OV_SHADER_INT});
   for (int type : kFloatTypes) {
-    table->push_back({op, type, SHADER_FLOAT, type});
-    if (type != SHADER_FLOAT) table->push_back({op, type, type, SHADER_FLOAT});
+    table->push_back({op, type, OV_SHADER_FLOAT, type});
+    if (type != OV_SHADER_FLOAT) table->push_back({op, type, type, OV_SHADER_FLOAT});
   }
   if (multiply) {
     for (int i = 0; i < 3; ++i) {
@@ -47,11 +47,11 @@ void AddMultiplyLike(std::vector<OperatorEntry>* table, int op, bool multiply) {
     }
   } else {
     for (int type : kFloatTypes)
-      if (type != SHADER_FLOAT) table->push_back({op, type, type, type});
+      if (type != OV_SHADER_FLOAT) table->push_back({op, type, type, type});
   }
   for (int type : kIntVectors) {
-    table->push_back({op, type, SHADER_INT, type});
-    table->push_back({op, type, type, SHADER_INT});
+    table->push_back({op, type, OV_SHADER_INT, type});
+    table->push_back({op, type, type, OV_SHADER_INT});
     table->push_back({op, type, type, type});
   }
 }
@@ -59,13 +59,13 @@ void AddMultiplyLike(std::vector<OperatorEntry>* table, int op, bool multiply) {
 std::vector<OperatorEntry> BuildOperatorTable() {
   std::vector<OperatorEntry> table;
   for (int i = 0; i < 3; ++i) {
-    table.push_back({OP_SUBSCRIPT, SHADER_FLOAT, kFloatVectors[i], SHADER_INT});
-    table.push_back({OP_SUBSCRIPT, kFloatVectors[i], kMatrices[i], SHADER_INT});
-    table.push_back({OP_SUBSCRIPT, SHADER_INT, kIntVectors[i], SHADER_INT});
+    table.push_back({OP_SUBSCRIPT, OV_SHADER_FLOAT, kFloatVectors[i], OV_SHADER_INT});
+    table.push_back({OP_SUBSCRIPT, kFloatVectors[i], kMatrices[i], OV_SHADER_INT});
+    table.push_back({OP_SUBSCRIPT, OV_SHADER_INT, kIntVectors[i], OV_SHADER_INT});
   }
   for (int op : {OP_POST_DECREMENT, OP_POST_INCREMENT, OP_PRE_DECREMENT, OP_PRE_INCREMENT, OP_NEGATE, OP_PLUS})
     for (int type : kArithmetic) table.push_back({op, type, type, 0});
-  table.push_back({OP_NOT, SHADER_BOOL, SHADER_BOOL, 0});
+  table.push_back({OP_NOT, OV_SHADER_BOOL, OV_SHADER_BOOL, 0});
 
   AddMultiplyLike(&table, OP_MULTIPLY, true);
   AddMultiplyLike(&table, OP_ADD, false);
@@ -79,22 +79,22 @@ std::vector<OperatorEntry> BuildOperatorTable() {
 
   // Comparisons. Scalar ints compare as well as floats (loop counters need it).
   for (int op : {OP_LESS, OP_GREATER, OP_LESS_EQUAL, OP_GREATER_EQUAL}) {
-    table.push_back({op, SHADER_BOOL, SHADER_FLOAT, SHADER_FLOAT});
-    table.push_back({op, SHADER_BOOL, SHADER_INT, SHADER_INT});
+    table.push_back({op, OV_SHADER_BOOL, OV_SHADER_FLOAT, OV_SHADER_FLOAT});
+    table.push_back({op, OV_SHADER_BOOL, OV_SHADER_INT, OV_SHADER_INT});
   }
   for (int op : {OP_EQUAL, OP_NOT_EQUAL}) {
-    table.push_back({op, SHADER_BOOL, SHADER_BOOL, SHADER_BOOL});
-    for (int type : kArithmetic) table.push_back({op, SHADER_BOOL, type, type});
+    table.push_back({op, OV_SHADER_BOOL, OV_SHADER_BOOL, OV_SHADER_BOOL});
+    for (int type : kArithmetic) table.push_back({op, OV_SHADER_BOOL, type, type});
   }
-  table.push_back({OP_AND, SHADER_BOOL, SHADER_BOOL, SHADER_BOOL});
-  table.push_back({OP_OR, SHADER_BOOL, SHADER_BOOL, SHADER_BOOL});
+  table.push_back({OP_AND, OV_SHADER_BOOL, OV_SHADER_BOOL, OV_SHADER_BOOL});
+  table.push_back({OP_OR, OV_SHADER_BOOL, OV_SHADER_BOOL, OV_SHADER_BOOL});
 
-  table.push_back({OP_SELECTION, SHADER_BOOL, SHADER_BOOL, SHADER_BOOL});
+  table.push_back({OP_SELECTION, OV_SHADER_BOOL, OV_SHADER_BOOL, OV_SHADER_BOOL});
   for (int type : kArithmetic) {
     table.push_back({OP_SELECTION, type, type, type});
     table.push_back({OP_ASSIGN, type, type, type});
   }
-  table.push_back({OP_ASSIGN, SHADER_BOOL, SHADER_BOOL, SHADER_BOOL});
+  table.push_back({OP_ASSIGN, OV_SHADER_BOOL, OV_SHADER_BOOL, OV_SHADER_BOOL});
   return table;
 }
 
@@ -151,27 +151,27 @@ OverloadMap BuildBuiltins() {
   for (const char* name : {"clamp", "smoothstep"})
     for (int type : kGen) Add(&map, name, type, {type, type, type});
   for (int type : kGen) Add(&map, "lerp", type, {type, type, type});
-  for (int type : kFloatVectors) Add(&map, "lerp", type, {type, type, SHADER_FLOAT});
+  for (int type : kFloatVectors) Add(&map, "lerp", type, {type, type, OV_SHADER_FLOAT});
   for (int type : kGen) {
-    Add(&map, "dot", SHADER_FLOAT, {type, type});
-    Add(&map, "distance", SHADER_FLOAT, {type, type});
-    Add(&map, "length", SHADER_FLOAT, {type});
+    Add(&map, "dot", OV_SHADER_FLOAT, {type, type});
+    Add(&map, "distance", OV_SHADER_FLOAT, {type, type});
+    Add(&map, "length", OV_SHADER_FLOAT, {type});
   }
-  Add(&map, "cross", SHADER_FLOAT3, {SHADER_FLOAT3, SHADER_FLOAT3});
+  Add(&map, "cross", OV_SHADER_FLOAT3, {OV_SHADER_FLOAT3, OV_SHADER_FLOAT3});
   for (const char* name : {"all", "any"}) {
-    for (int type : kFloatVectors) Add(&map, name, SHADER_BOOL, {type});
-    for (int type : kIntVectors) Add(&map, name, SHADER_BOOL, {type});
+    for (int type : kFloatVectors) Add(&map, name, OV_SHADER_BOOL, {type});
+    for (int type : kIntVectors) Add(&map, name, OV_SHADER_BOOL, {type});
   }
   for (int type : kMatrices) Add(&map, "transpose", type, {type});
-  Add(&map, "sampleTexture", SHADER_FLOAT4, {SHADER_TEXTURE_2D, SHADER_FLOAT2});
-  Add(&map, "sampleTextureGrad", SHADER_FLOAT4, {SHADER_TEXTURE_2D, SHADER_FLOAT2, SHADER_FLOAT2, SHADER_FLOAT2});
-  Add(&map, "sampleTextureLod", SHADER_FLOAT4, {SHADER_TEXTURE_2D, SHADER_FLOAT2, SHADER_FLOAT});
-  Add(&map, "sampleTextureLodOffset", SHADER_FLOAT4, {SHADER_TEXTURE_2D, SHADER_FLOAT2, SHADER_FLOAT, TYPE_INT2});
+  Add(&map, "sampleTexture", OV_SHADER_FLOAT4, {OV_SHADER_TEXTURE_2D, OV_SHADER_FLOAT2});
+  Add(&map, "sampleTextureGrad", OV_SHADER_FLOAT4, {OV_SHADER_TEXTURE_2D, OV_SHADER_FLOAT2, OV_SHADER_FLOAT2, OV_SHADER_FLOAT2});
+  Add(&map, "sampleTextureLod", OV_SHADER_FLOAT4, {OV_SHADER_TEXTURE_2D, OV_SHADER_FLOAT2, OV_SHADER_FLOAT});
+  Add(&map, "sampleTextureLodOffset", OV_SHADER_FLOAT4, {OV_SHADER_TEXTURE_2D, OV_SHADER_FLOAT2, OV_SHADER_FLOAT, TYPE_INT2});
 
   // Constructors.
-  for (int scalar : {SHADER_BOOL, SHADER_FLOAT, SHADER_INT}) {
+  for (int scalar : {OV_SHADER_BOOL, OV_SHADER_FLOAT, OV_SHADER_INT}) {
     std::string name = SourceTypeName(scalar);
-    for (int argument : {SHADER_BOOL, SHADER_FLOAT}) Add(&map, name, scalar, {argument}, false, true);
+    for (int argument : {OV_SHADER_BOOL, OV_SHADER_FLOAT}) Add(&map, name, scalar, {argument}, false, true);
   }
   for (int size = 2; size <= 4; ++size) {
     AddVectorConstructors(&map, size, false);
@@ -180,7 +180,7 @@ OverloadMap BuildBuiltins() {
   for (int rows = 2; rows <= 4; ++rows) {
     int type = kMatrices[rows - 2];
     std::string name = SourceTypeName(type);
-    Add(&map, name, type, std::vector<int>(rows * rows, SHADER_FLOAT), false, true);
+    Add(&map, name, type, std::vector<int>(rows * rows, OV_SHADER_FLOAT), false, true);
     Add(&map, name, type, std::vector<int>(rows, FloatVector(rows)), false, true);
     for (int from = rows; from <= 4; ++from) Add(&map, name, type, {kMatrices[from - 2]}, from != rows, true);
   }

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "data/data_base.h"
-#include "shadertool/shader.h"
+#include "orvel/ov_constants.h"
 
 namespace ShaderTool {
 
@@ -27,9 +27,9 @@ struct NamedCode {
 };
 
 const NamedCode kValueTypes[] = {
-    {"BOOL", SHADER_BOOL},         {"FLOAT", SHADER_FLOAT},         {"FLOAT2", SHADER_FLOAT2},
-    {"FLOAT3", SHADER_FLOAT3},     {"FLOAT4", SHADER_FLOAT4},       {"FLOAT2X2", SHADER_FLOAT2X2},
-    {"FLOAT3X3", SHADER_FLOAT3X3}, {"FLOAT4X4", SHADER_FLOAT4X4},   {"INT", SHADER_INT},
+    {"BOOL", OV_SHADER_BOOL},         {"FLOAT", OV_SHADER_FLOAT},         {"FLOAT2", OV_SHADER_FLOAT2},
+    {"FLOAT3", OV_SHADER_FLOAT3},     {"FLOAT4", OV_SHADER_FLOAT4},       {"FLOAT2X2", OV_SHADER_FLOAT2X2},
+    {"FLOAT3X3", OV_SHADER_FLOAT3X3}, {"FLOAT4X4", OV_SHADER_FLOAT4X4},   {"INT", OV_SHADER_INT},
 };
 
 const NamedCode kConstantSemantics[] = {
@@ -52,10 +52,10 @@ struct InputRow {
   int type;
 };
 const InputRow kInputs[] = {
-    {"POSITION", 1, SHADER_FLOAT4},         {"COLOR", 2, SHADER_FLOAT4},    {"TEXTURE_COORDINATE_0", 4, SHADER_FLOAT2},
-    {"NORMAL", 8, SHADER_FLOAT3},           {"TEXTURE_COORDINATE_1", 16, SHADER_FLOAT2},
-    {"TANGENT", 32, SHADER_FLOAT3},         {"BITANGENT", 64, SHADER_FLOAT3},
-    {"4_BONE_INDICES", 128, SHADER_INT4},   {"4_BONE_WEIGHTS", 256, SHADER_FLOAT4},
+    {"POSITION", 1, OV_SHADER_FLOAT4},         {"COLOR", 2, OV_SHADER_FLOAT4},    {"TEXTURE_COORDINATE_0", 4, OV_SHADER_FLOAT2},
+    {"NORMAL", 8, OV_SHADER_FLOAT3},           {"TEXTURE_COORDINATE_1", 16, OV_SHADER_FLOAT2},
+    {"TANGENT", 32, OV_SHADER_FLOAT3},         {"BITANGENT", 64, OV_SHADER_FLOAT3},
+    {"4_BONE_INDICES", 128, OV_SHADER_INT4},   {"4_BONE_WEIGHTS", 256, OV_SHADER_FLOAT4},
 };
 
 // The code of a name in a table, 0 when it is not there (or absent).
@@ -135,7 +135,7 @@ bool ReadTextures(const DataArray* array, Description* d) {
   for (const DataNode* node : array->nodes) {
     const char* type = node->GetParameter("type");
     if (!node->id.present || !type || strcmp(type, "2D") != 0) return false;
-    d->pixel_textures.push_back(PixelTexture{node->id.data, SHADER_TEXTURE_2D});
+    d->pixel_textures.push_back(PixelTexture{node->id.data, OV_SHADER_TEXTURE_2D});
   }
   return true;
 }

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 namespace ShaderTool {
 
 // Targets, as bits; the names are used in paths and source lists.
 enum : int {
-  TARGET_ESSL20 = 1,
-  TARGET_GLSL21 = 2,
-  TARGET_HLSL9 = 4,
-  TARGET_HLSL11 = 8,
-  TARGET_PSSL = 16,
-  TARGET_CG = 32,
-  TARGET_ALL = 31,
+  TARGET_ESSL20 = OV_SHADER_TARGET_ESSL20,
+  TARGET_GLSL21 = OV_SHADER_TARGET_GLSL21,
+  TARGET_HLSL9 = OV_SHADER_TARGET_HLSL9,
+  TARGET_HLSL11 = OV_SHADER_TARGET_HLSL11,
+  TARGET_PSSL = OV_SHADER_TARGET_PSSL,
+  TARGET_CG = OV_SHADER_TARGET_CG,
+  TARGET_ALL = OV_SHADER_TARGET_ALL,
 };
 
 // Source types.
@@ -40,7 +40,7 @@ enum : int { OUTPUT_SEMANTIC_COLOR = 1, OUTPUT_SEMANTIC_POSITION = 2, OUTPUT_SEM
 struct VertexInput {
   std::string name;
   int bit;   // the vertex component (POSITION 1, COLOR 2, ...)
-  int type;  // value type (SHADER_FLOAT4, ...; 12 for the bone indices' 4-integer vector)
+  int type;  // value type (OV_SHADER_FLOAT4, ...; 12 for the bone indices' 4-integer vector)
 };
 
 struct Constant {
@@ -59,7 +59,7 @@ struct VertexOutput {
 
 struct PixelTexture {
   std::string name;
-  int type;  // SHADER_TEXTURE_2D
+  int type;  // OV_SHADER_TEXTURE_2D
 };
 
 struct Source {

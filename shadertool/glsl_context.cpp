@@ -40,19 +40,19 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 std::string GLSLParserContext::TypeName(int type) const {
   switch (type) {
-    case SHADER_BOOL: return "bool";
-    case SHADER_FLOAT: return "float";
-    case SHADER_INT: return "int";
-    case SHADER_FLOAT2: return "vec2";
-    case SHADER_FLOAT3: return "vec3";
-    case SHADER_FLOAT4: return "vec4";
-    case SHADER_FLOAT2X2: return "mat2";
-    case SHADER_FLOAT3X3: return "mat3";
-    case SHADER_FLOAT4X4: return "mat4";
+    case OV_SHADER_BOOL: return "bool";
+    case OV_SHADER_FLOAT: return "float";
+    case OV_SHADER_INT: return "int";
+    case OV_SHADER_FLOAT2: return "vec2";
+    case OV_SHADER_FLOAT3: return "vec3";
+    case OV_SHADER_FLOAT4: return "vec4";
+    case OV_SHADER_FLOAT2X2: return "mat2";
+    case OV_SHADER_FLOAT3X3: return "mat3";
+    case OV_SHADER_FLOAT4X4: return "mat4";
     case TYPE_INT2: return "ivec2";
     case TYPE_INT3: return "ivec3";
     case TYPE_INT4: return "ivec4";
-    case SHADER_TEXTURE_2D: return "sampler2D";
+    case OV_SHADER_TEXTURE_2D: return "sampler2D";
     default: return "void";
   }
 }
@@ -82,7 +82,7 @@ std::string GLSLParserContext::Declarations(const std::string& placeholder) {
       // There are no integer attributes: bone indices arrive as floats and are converted where
       // the shader reads them.
       for (const VertexInput& input : description_.vertex_inputs)
-        lines.push_back(Format("attribute %s _in_%s;", TypeName(input.bit == kBoneIndicesBit ? SHADER_FLOAT4 : input.type).c_str(),
+        lines.push_back(Format("attribute %s _in_%s;", TypeName(input.bit == kBoneIndicesBit ? OV_SHADER_FLOAT4 : input.type).c_str(),
                                input.name.c_str()));
     } else {
       for (const VertexOutput& output : description_.vertex_outputs)

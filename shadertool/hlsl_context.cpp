@@ -41,7 +41,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string HLSLParserContext::TypeName(int type) const {
-  return type == SHADER_TEXTURE_2D ? "sampler" : SourceTypeName(type);
+  return type == OV_SHADER_TEXTURE_2D ? "sampler" : SourceTypeName(type);
 }
 
 void HLSLParserContext::SetUpTemplate() {

@@ -13,13 +13,13 @@ struct TypeRow {
   int matrix_size;  // rows of a square matrix, 0 otherwise
 };
 const TypeRow kTypes[] = {
-    {SHADER_BOOL, "bool", 1, 0},         {SHADER_FLOAT, "float", 1, 0},
-    {SHADER_FLOAT2, "float2", 2, 0},     {SHADER_FLOAT3, "float3", 3, 0},
-    {SHADER_FLOAT4, "float4", 4, 0},     {SHADER_FLOAT2X2, "float2x2", 0, 2},
-    {SHADER_FLOAT3X3, "float3x3", 0, 3}, {SHADER_FLOAT4X4, "float4x4", 0, 4},
-    {SHADER_INT, "int", 1, 0},           {TYPE_INT2, "int2", 2, 0},
+    {OV_SHADER_BOOL, "bool", 1, 0},         {OV_SHADER_FLOAT, "float", 1, 0},
+    {OV_SHADER_FLOAT2, "float2", 2, 0},     {OV_SHADER_FLOAT3, "float3", 3, 0},
+    {OV_SHADER_FLOAT4, "float4", 4, 0},     {OV_SHADER_FLOAT2X2, "float2x2", 0, 2},
+    {OV_SHADER_FLOAT3X3, "float3x3", 0, 3}, {OV_SHADER_FLOAT4X4, "float4x4", 0, 4},
+    {OV_SHADER_INT, "int", 1, 0},           {TYPE_INT2, "int2", 2, 0},
     {TYPE_INT3, "int3", 3, 0},           {TYPE_INT4, "int4", 4, 0},
-    {TYPE_VOID, "void", 0, 0},           {SHADER_TEXTURE_2D, "texture", 0, 0},
+    {TYPE_VOID, "void", 0, 0},           {OV_SHADER_TEXTURE_2D, "texture", 0, 0},
     {TYPE_INPUT_OBJECT, "_Input", 0, 0}, {TYPE_OUTPUT_OBJECT, "_Output", 0, 0},
     {TYPE_TEXTURE_OBJECT, "_Texture", 0, 0},
 };
@@ -42,10 +42,10 @@ int MatrixSize(int type) {
   const TypeRow* row = Row(type);
   return row ? row->matrix_size : 0;
 }
-bool IsFloatType(int type) { return type >= SHADER_FLOAT && type <= SHADER_FLOAT4X4; }
-bool IsIntType(int type) { return type == SHADER_INT || (type >= TYPE_INT2 && type <= TYPE_INT4); }
-int FloatVector(int size) { return size == 1 ? SHADER_FLOAT : SHADER_FLOAT2 + size - 2; }
-int IntVector(int size) { return size == 1 ? SHADER_INT : TYPE_INT2 + size - 2; }
+bool IsFloatType(int type) { return type >= OV_SHADER_FLOAT && type <= OV_SHADER_FLOAT4X4; }
+bool IsIntType(int type) { return type == OV_SHADER_INT || (type >= TYPE_INT2 && type <= TYPE_INT4); }
+int FloatVector(int size) { return size == 1 ? OV_SHADER_FLOAT : OV_SHADER_FLOAT2 + size - 2; }
+int IntVector(int size) { return size == 1 ? OV_SHADER_INT : TYPE_INT2 + size - 2; }
 
 void Messages::Error(int line, int column, const std::string& message) {
   text += Format("Error (%i:%i): %s\n", line, column, message.c_str());

@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "shadertool/shader.h"
+#include "orvel/ov_constants.h"
 
 namespace ShaderTool {
 
-// Value types of the language. 1..9 and 14 are the description's codes (shader.h).
+// Value types of the language. 1..9 and 14 are the description's codes (OV_SHADER_* of
+// orvel/ov_constants.h).
 enum : int {
   TYPE_NONE = 0,
   TYPE_INT2 = 10,

@@ -112,15 +112,15 @@ struct ParseAbort {};
 
 int TypeOfToken(int code) {
   switch (code) {
-    case T_BOOL: return SHADER_BOOL;
-    case T_FLOAT: return SHADER_FLOAT;
-    case T_FLOAT2: return SHADER_FLOAT2;
-    case T_FLOAT3: return SHADER_FLOAT3;
-    case T_FLOAT4: return SHADER_FLOAT4;
-    case T_FLOAT2X2: return SHADER_FLOAT2X2;
-    case T_FLOAT3X3: return SHADER_FLOAT3X3;
-    case T_FLOAT4X4: return SHADER_FLOAT4X4;
-    case T_INT: return SHADER_INT;
+    case T_BOOL: return OV_SHADER_BOOL;
+    case T_FLOAT: return OV_SHADER_FLOAT;
+    case T_FLOAT2: return OV_SHADER_FLOAT2;
+    case T_FLOAT3: return OV_SHADER_FLOAT3;
+    case T_FLOAT4: return OV_SHADER_FLOAT4;
+    case T_FLOAT2X2: return OV_SHADER_FLOAT2X2;
+    case T_FLOAT3X3: return OV_SHADER_FLOAT3X3;
+    case T_FLOAT4X4: return OV_SHADER_FLOAT4X4;
+    case T_INT: return OV_SHADER_INT;
     case T_INT2: return TYPE_INT2;
     case T_INT3: return TYPE_INT3;
     case T_INT4: return TYPE_INT4;

@@ -2,7 +2,7 @@
 // change its volume over time; the back end loops it.
 #include <math.h>
 
-#include "core/base/log.h"
+#include "base/log.h"
 #include "sound/sound_state.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // a voice is a positive handle chosen by the back end, 0 meaning none.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 // What a sound back end is given of the engine; valid from Initialize until Shutdown.
 struct SoundHost {

@@ -3,12 +3,12 @@
 #include <math.h>
 #include <string.h>
 
-#include "core/base/log.h"
+#include "base/log.h"
 #include "sound/sound_state.h"
 
 namespace {
 
-const float MAX_DELAY_SECONDS = 15.0f;
+const float MAX_DELAY_SECONDS = OV_MAX_SOUND_DELAY_SECONDS;
 
 bool Playable(const Sound* sound) { return sound && sound->name && sound->name[0] != '!'; }
 

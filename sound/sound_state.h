@@ -1,7 +1,7 @@
 // The sound API's private state, shared by the files of sound/ and nothing else.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 #include "sound/sound_implementation.h"
 #include "sound/sounds.h"
 

@@ -2,10 +2,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/service_table.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/service_table.h"
+#include "base/threads.h"
 #include "platform/ov_window.h"
 #include "sound/sound_state.h"
 

@@ -4,9 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/threads.h"
 #include "sound/sound_state.h"
 
 namespace {

@@ -5,16 +5,16 @@
 // back end may run a thread of its own.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 class SoundImplementation;
 
 enum {
-  SOUND_SLOTS = 512,
-  SOUND_REFERENCE_CAP = 4096,
-  SOUND_INSTANCES = 256,
+  SOUND_SLOTS = OV_MAX_SOUNDS,
+  SOUND_REFERENCE_CAP = OV_MAX_REFERENCE_COUNT,
+  SOUND_INSTANCES = OV_MAX_SOUND_INSTANCES,
   SOUND_KIND = 2,
-  SOUND_SAME_SOUND_LIMIT = 20,    // live instances of one sound
+  SOUND_SAME_SOUND_LIMIT = OV_MAX_SAME_SOUND_INSTANCES,    // live instances of one sound
   SOUND_RESTART_INTERVAL_MS = 24, // a sound starts again only after this long
 };
 

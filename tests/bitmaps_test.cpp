@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/byte_buffer.h"
-#include "core/base/core_state.h"
+#include "base/byte_buffer.h"
+#include "base/core_state.h"
 #include "core/service_table.h"
-#include "core/base/threads.h"
+#include "base/threads.h"
 #include "data/data_base.h"
 #include "render/renderer_headless.h"
 #include "render/targets.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/configuration.h"
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/packages.h"
-#include "core/base/platforms.h"
+#include "base/platforms.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "render/renderer_headless.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/service_table.h"
 #include "data/data_base.h"
 #include "data/scrambled.h"

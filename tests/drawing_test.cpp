@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/service_table.h"
-#include "core/base/threads.h"
+#include "base/threads.h"
 #include "core/video.h"
 #include "render/colour.h"
 #include "render/draw_2d.h"

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "core/base/byte_buffer.h"
-#include "core/base/core_state.h"
+#include "base/byte_buffer.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/service_table.h"
-#include "core/base/threads.h"
+#include "base/threads.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "filesystem/files.h"
 #include "filesystem/paths.h"
 #include "filesystem/pak_writer.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "render/bitmap.h"
 #include "resources/bitmaps.h"
 #include "tests/support/file_system_fixture.h"

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
+#include "base/core_state.h"
+#include "base/events.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
-#include "core/base/threads.h"
+#include "base/log.h"
+#include "base/threads.h"
 #include "input/input.h"
 #include "input/input_xinput.h"
 #include "tests/support/engine_states.h"

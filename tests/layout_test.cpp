@@ -1,6 +1,6 @@
 // The binary records, measured at run time in the 32-bit build (the headers also check them at
 // compile time). A program library built by another compiler sees exactly these offsets.
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 #include <gtest/gtest.h>
 

@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/console.h"
-#include "core/base/core_state.h"
-#include "core/base/events.h"
+#include "base/console.h"
+#include "base/core_state.h"
+#include "base/events.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/overlay.h"
 #include "core/service_table.h"
-#include "core/base/threads.h"
-#include "platform/os/ov_os.h"
+#include "base/threads.h"
+#include "os/ov_os.h"
 #include "support/engine_states.h"
 #include "support/file_system_fixture.h"
 

@@ -1,5 +1,5 @@
 // The operating-system services, in both builds.
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/service_table.h"
 #include "core/video.h"
 #include "render/bitmap.h"
 #include "render/drawing_state.h"
 #include "render/transforms.h"
-#include "shadertool/cache/default_shader.h"
-#include "shadertool/cache/shader_cache.h"
+#include "shaders/default_shader.h"
+#include "shaders/shader_cache.h"
 #include "shadertool/description.h"
 #include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"

@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
+#include "base/core_state.h"
+#include "base/events.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/service_table.h"
-#include "core/base/threads.h"
+#include "base/threads.h"
 #include "core/video.h"
 #include "platform/cursors.h"
 #include "platform/ov_window.h"
-#include "core/base/popups.h"
+#include "base/popups.h"
 #include "core/resolution.h"
 #include "core/window_messages.h"
 #include "render/renderer_headless.h"

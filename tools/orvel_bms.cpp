@@ -13,9 +13,9 @@
 
 #include <string>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/threads.h"
 #include "core/lifecycle.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"

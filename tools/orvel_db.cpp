@@ -17,10 +17,10 @@
 #include <io.h>
 #endif
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
 #include "core/service_table.h"
-#include "core/base/threads.h"
+#include "base/threads.h"
 #include "data/data_base.h"
 #include "data/scrambled.h"
 #include "filesystem/file_api.h"

@@ -14,10 +14,10 @@
 #include <io.h>
 #endif
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
-#include "core/base/threads.h"
+#include "base/log.h"
+#include "base/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/files.h"
 #include "filesystem/paths.h"

@@ -16,8 +16,8 @@
 #include <io.h>
 #endif
 
-#include "core/base/core_state.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/threads.h"
 #include "core/lifecycle.h"
 #include "core/service_table.h"
 #include "filesystem/file_api.h"

@@ -9,7 +9,7 @@
 
 namespace pellum {
 
-enum { FILTER_GLOBAL = 0, FILTER_FRIENDS = 1, FILTER_AROUND_USER = 2 };
+enum { FILTER_GLOBAL = OV_LEADERBOARD_GLOBAL, FILTER_FRIENDS = OV_LEADERBOARD_FRIENDS, FILTER_AROUND_USER = 2 };
 enum { DETAIL_VALUES = 47 };  // the 188 data bytes of a score entry as 32-bit values
 
 struct SteamScoreClient {

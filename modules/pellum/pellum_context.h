@@ -8,7 +8,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 #include "modules/pellum/steam_flat.h"
 
 namespace pellum {

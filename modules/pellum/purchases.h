@@ -9,10 +9,15 @@
 
 #include "modules/pellum/steam_callback.h"
 #include "services/extension_module.h"
+#include "orvel/ov_constants.h"
 
 namespace pellum {
 
-enum { EVENT_PURCHASES_READY = 32, EVENT_ITEM_DATA = 33, EVENT_PURCHASE_RESULT = 34 };
+enum {
+  EVENT_PURCHASES_READY = OV_EVENT_PURCHASES_READY,
+  EVENT_ITEM_DATA = OV_EVENT_ITEM_DATA,
+  EVENT_PURCHASE_RESULT = OV_EVENT_PURCHASE_RESULT
+};
 
 class InAppPurchaseSteam final : public InAppPurchaseImplementation {
  public:

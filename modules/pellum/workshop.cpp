@@ -11,7 +11,7 @@
 
 namespace pellum {
 
-enum { EVENT_WORKSHOP_SUBMIT = 42 };
+enum { EVENT_WORKSHOP_SUBMIT = OV_EVENT_WORKSHOP };
 
 // The program's record first, so that the record's address is the item's.
 struct WorkshopItem {

@@ -1,7 +1,7 @@
 // No window in the headless build: the application is always active.
 #include "platform/ov_window.h"
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "platform/cursors.h"
 #include "platform/system_information.h"
 

@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "platform/system_information.h"
 
 namespace {

@@ -3,12 +3,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
-#include "core/base/popups.h"
+#include "base/core_state.h"
+#include "base/log.h"
+#include "base/popups.h"
 #include "platform/cursors.h"
 #include "platform/ov_window.h"
-#include "core/window_messages.h"
 
 namespace {
 
@@ -27,7 +26,9 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM w, LPARAM l) 
       char name[MAX_PATH];
       POINT point = {0, 0};
       DragQueryPoint(drop, &point);
-      if (DragQueryFileA(drop, 0, name, sizeof name)) OVI_FileDropped(name, point.x, point.y);
+      const WindowHost* host = OVI_CurrentWindowHost();
+      if (DragQueryFileA(drop, 0, name, sizeof name) && host && host->file_dropped)
+        host->file_dropped(name, point.x, point.y);
       DragFinish(drop);
       return 0;
     }
@@ -47,7 +48,9 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM w, LPARAM l) 
     default:
       break;
   }
-  switch (OVI_TranslateWindowMessage(message, w, l)) {
+  const WindowHost* host = OVI_CurrentWindowHost();
+  WindowAnswer answer = host && host->translate_message ? host->translate_message(message, w, l) : WINDOW_PASS_ON;
+  switch (answer) {
     case WINDOW_DONE: return 0;
     case WINDOW_DONE_TRUE: return TRUE;
     case WINDOW_RESTORE: ShowWindow(handle, SW_RESTORE); return 0;

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
-#include "filesystem/paths.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/log.h"
 #include "platform/ov_window.h"
 
 namespace {
@@ -29,6 +28,17 @@ const char* Answer(const char* text) {
 }
 
 HWND Window() { return static_cast<HWND>(OVI_WindowHandle()); }
+
+// Path conversions come from the engine through the window's host record; false without one.
+bool Virtualise(const char* native, char* out, size_t out_size) {
+  const WindowHost* host = OVI_CurrentWindowHost();
+  return host && host->virtualise && host->virtualise(native, out, out_size);
+}
+
+bool Resolve(const char* name, char* out, size_t out_size) {
+  const WindowHost* host = OVI_CurrentWindowHost();
+  return host && host->resolve && host->resolve(name, out, out_size);
+}
 
 const char* OpenWithShell(const char* target) {
   HINSTANCE result = ShellExecuteA(nullptr, "open", target ? target : "", nullptr, nullptr, SW_SHOWNORMAL);
@@ -90,7 +100,7 @@ const char* FileDialog(bool open, const char* filter) {
   if (!chosen) return nullptr;
   for (char* c = path; *c; ++c)
     if (*c == '\\') *c = '/';
-  if (!OVFS_Virtualise(path, answer, sizeof answer)) return Answer(path);
+  if (!Virtualise(path, answer, sizeof answer)) return Answer(path);
   return answer;
 }
 
@@ -211,11 +221,12 @@ const char* OVI_WindowExtension(const char* function, const char* parameter) {
   if (Is(function, "OpenURL") || Is(function, "IPHONE_OpenURL") || Is(function, "ComposeMail"))
     return OpenWithShell(parameter);
   if (Is(function, "GetNativeOSPath") || Is(function, "ConvertStaticPathToNativeOSPath"))
-    return parameter && OVFS_Resolve(parameter, answer, sizeof answer) ? answer : nullptr;
+    return parameter && Resolve(parameter, answer, sizeof answer) ? answer : nullptr;
   if (Is(function, "ConvertNativeOSPathToStaticPath"))
-    return parameter && OVFS_Virtualise(parameter, answer, sizeof answer) ? answer : nullptr;
+    return parameter && Virtualise(parameter, answer, sizeof answer) ? answer : nullptr;
   if (Is(function, "SetUGCBasePath")) {
-    if (parameter && *parameter) OVFS_SetBaseFolder("ugc", parameter);
+    const WindowHost* host = OVI_CurrentWindowHost();
+    if (parameter && *parameter && host && host->set_base_folder) host->set_base_folder("ugc", parameter);
     return nullptr;
   }
   if (Is(function, "GetRegion")) {

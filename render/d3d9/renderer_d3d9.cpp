@@ -11,7 +11,7 @@
 #include "render/bitmap.h"
 #include "render/renderer_host.h"
 #include "render/texture_packing.h"
-#include "shadertool/shader.h"
+#include "render/shader.h"
 
 #include <d3dx9shader.h>
 
@@ -500,17 +500,17 @@ void WriteConstants(const EngineServices* services, IDirect3DDevice9* device, ID
     UINT n = static_cast<UINT>(c.count > 0 ? c.count : 1);
     HRESULT result = D3D_OK;
     switch (c.type) {
-      case SHADER_BOOL: result = table->SetBoolArray(device, handle, static_cast<const BOOL*>(c.data), n); break;
-      case SHADER_FLOAT: result = table->SetFloatArray(device, handle, static_cast<const float*>(c.data), n); break;
-      case SHADER_FLOAT2: result = table->SetFloatArray(device, handle, static_cast<const float*>(c.data), 2 * n); break;
-      case SHADER_FLOAT3: result = table->SetFloatArray(device, handle, static_cast<const float*>(c.data), 3 * n); break;
-      case SHADER_FLOAT4:
+      case OV_SHADER_BOOL: result = table->SetBoolArray(device, handle, static_cast<const BOOL*>(c.data), n); break;
+      case OV_SHADER_FLOAT: result = table->SetFloatArray(device, handle, static_cast<const float*>(c.data), n); break;
+      case OV_SHADER_FLOAT2: result = table->SetFloatArray(device, handle, static_cast<const float*>(c.data), 2 * n); break;
+      case OV_SHADER_FLOAT3: result = table->SetFloatArray(device, handle, static_cast<const float*>(c.data), 3 * n); break;
+      case OV_SHADER_FLOAT4:
         result = table->SetVectorArray(device, handle, static_cast<const D3DXVECTOR4*>(c.data), n);
         break;
-      case SHADER_FLOAT4X4:
+      case OV_SHADER_FLOAT4X4:
         result = table->SetMatrixTransposeArray(device, handle, static_cast<const D3DXMATRIX*>(c.data), n);
         break;
-      case SHADER_INT: result = table->SetIntArray(device, handle, static_cast<const INT*>(c.data), n); break;
+      case OV_SHADER_INT: result = table->SetIntArray(device, handle, static_cast<const INT*>(c.data), n); break;
       default: break;  // 2x2 and 3x3 matrices are not written
     }
     if (FAILED(result))

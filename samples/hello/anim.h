@@ -5,7 +5,7 @@
 #ifndef HELLO_ANIM_H
 #define HELLO_ANIM_H
 
-#include "orvel.h"
+#include <orvel/orvel.h>
 
 /* Loads the animation and the font and logs whether each loaded ("hello: animation loaded",
    "hello: caption font loaded"). */

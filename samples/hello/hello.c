@@ -10,7 +10,7 @@
 #include <string.h>
 
 #include "anim.h"
-#include "orvel.h"
+#include <orvel/orvel.h>
 #include "scores.h"
 #include "sound.h"
 #include "tint.h"
@@ -21,8 +21,6 @@
 #else
 #define EXPORT __attribute__((visibility("default")))
 #endif
-
-enum { KEY_ESCAPE = 27, KEY_MOUSE_X = 504, KEY_MOUSE_Y = 505, KEY_MOUSE_LEFT = 510 };
 
 static ProgramInterface* program;
 static int frames;
@@ -58,7 +56,7 @@ static void OV_CALL Update(float seconds) {
 
 static void OV_CALL Render(float seconds) {
   const EngineServices* ov = program->ov;
-  float x = (float)ov->OV_GetKeyState(KEY_MOUSE_X), y = (float)ov->OV_GetKeyState(KEY_MOUSE_Y);
+  float x = (float)ov->OV_GetKeyState(OV_KEY_MOUSE_X), y = (float)ov->OV_GetKeyState(OV_KEY_MOUSE_Y);
   float w = program->video.width > 0 ? (float)program->video.width : 1.0f;
   float h = program->video.height > 0 ? (float)program->video.height : 1.0f;
   float size = 32.0f, left = x - 16.0f, top = y - 16.0f;
@@ -76,7 +74,7 @@ static void OV_CALL Render(float seconds) {
   }
   HelloTintDraw(spin, w, h);
   HelloAnimDraw(spin, w);
-  if (ov->OV_GetKeyState(KEY_MOUSE_LEFT) & 2) ov->OV_SetColor(&bright, &bright, &bright);
+  if (ov->OV_GetKeyState(OV_KEY_MOUSE_BUTTON_LEFT) & OV_KEY_STATE_DOWN_BIT) ov->OV_SetColor(&bright, &bright, &bright);
   else ov->OV_SetColor(&dim, &dim, &none);
   ov->OV_DrawRectangle(&left, &top, &size, &size);
   HelloTextDraw(ov, w, frames);
@@ -94,7 +92,7 @@ static int OV_CALL Event(ProgramEvent event) {
     case OV_EVENT_KEY_PRESSED:
       ov->OV_Log("hello: key %d pressed", event.word[0]);
       /* The event, not the key state: a quick tap can go down and up within one frame. */
-      if (event.word[0] == KEY_ESCAPE) {
+      if (event.word[OV_WORD_KEY_CODE] == OV_KEY_ESCAPE) {
         ov->OV_Log("hello: %d frames, quitting", frames);
         ov->OV_Quit();
       }

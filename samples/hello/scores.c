@@ -4,7 +4,7 @@
    19); at shutdown the number of frames this run lasted is submitted. */
 #include <string.h>
 
-#include "orvel.h"
+#include <orvel/orvel.h>
 #include "scores.h"
 
 #define CATEGORY "frames"

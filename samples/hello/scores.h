@@ -2,7 +2,7 @@
 #ifndef HELLO_SCORES_H
 #define HELLO_SCORES_H
 
-#include "orvel.h"
+#include <orvel/orvel.h>
 
 void HelloScores_Start(const EngineServices* ov);
 void HelloScores_Event(const EngineServices* ov, const ProgramEvent* event);

@@ -2,7 +2,7 @@
 #ifndef HELLO_SOUND_H
 #define HELLO_SOUND_H
 
-#include "orvel.h"
+#include <orvel/orvel.h>
 
 void HelloSoundInit(const EngineServices* services);
 /* A click at x across a window width wide: the effect is panned to it. */

@@ -2,7 +2,7 @@
 #ifndef HELLO_TEXT_H
 #define HELLO_TEXT_H
 
-#include "orvel.h"
+#include <orvel/orvel.h>
 
 void HelloTextInit(const EngineServices* services);
 /* Draws the lines at the top left of a screen `width` pixels wide. */

@@ -4,7 +4,7 @@
 #ifndef HELLO_TINT_H
 #define HELLO_TINT_H
 
-#include "orvel.h"
+#include <orvel/orvel.h>
 
 /* Loads the shader and logs whether it loaded ("hello: tint shader loaded"). */
 void HelloTintInit(const EngineServices* services);

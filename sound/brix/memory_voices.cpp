@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 
 MemoryVoiceBuffer::MemoryVoiceBuffer(int channels, int rate, int bytes)
     : data_(static_cast<size_t>(bytes), 0), channels_(channels), frequency_(rate) {}

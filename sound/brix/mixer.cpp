@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "sound/brix/memory_voices.h"
 #include "sound/brix/sample_formats.h"
 

@@ -6,7 +6,7 @@
 // feeder, happens under the mixer's one lock.
 #pragma once
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 #include "sound/brix/voice_layer.h"
 
 enum {

@@ -5,7 +5,7 @@
 #include <mmreg.h>
 #include <dsound.h>
 
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "sound/brix/voice_layer.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "resources/font_generation.h"
 #include "resources/fonts.h"
 #include "tests/fonts/font_builder.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "data/data_base.h"
 #include "render/bitmap.h"
 #include "resources/atlas_packing.h"

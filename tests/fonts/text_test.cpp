@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/key_codes.h"
-#include "core/base/platforms.h"
+#include "base/core_state.h"
+#include "base/key_codes.h"
+#include "base/platforms.h"
 #include "core/overlay.h"
 #include "core/service_table.h"
 #include "render/bitmap.h"

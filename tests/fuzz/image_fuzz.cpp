@@ -5,8 +5,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "resources/image_loader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shadertool/shader.h"
+#include "render/shader.h"
 #include "shadertool/translator.h"
 
 namespace {
@@ -14,17 +14,17 @@ namespace {
 ShaderTool::Description MakeDescription() {
   using namespace ShaderTool;
   Description description;
-  description.vertex_inputs = {{"position", 1, SHADER_FLOAT4}, {"color", 2, SHADER_FLOAT4}, {"uv", 4, SHADER_FLOAT2},
+  description.vertex_inputs = {{"position", 1, OV_SHADER_FLOAT4}, {"color", 2, OV_SHADER_FLOAT4}, {"uv", 4, OV_SHADER_FLOAT2},
                                {"bones", 128, 12}};
-  description.vertex_constants = {{"world", SHADER_FLOAT4X4, 1, CONSTANT_SEMANTIC_WORLD_VIEW_PROJECTION},
-                                  {"bones_matrices", SHADER_FLOAT4X4, 4, CONSTANT_SEMANTIC_NONE}};
-  description.vertex_outputs = {{"position", SHADER_FLOAT4, OUTPUT_SEMANTIC_POSITION, 0},
-                                {"color", SHADER_FLOAT4, OUTPUT_SEMANTIC_COLOR, 0},
-                                {"uv", SHADER_FLOAT2, OUTPUT_SEMANTIC_TEXTURE_COORDINATE, 0}};
-  description.pixel_constants = {{"tint", SHADER_FLOAT4, 1, CONSTANT_SEMANTIC_NONE},
-                                 {"count", SHADER_INT, 1, CONSTANT_SEMANTIC_NONE},
-                                 {"steps", SHADER_FLOAT2, 3, CONSTANT_SEMANTIC_NONE}};
-  description.pixel_textures = {{"diffuse", SHADER_TEXTURE_2D}, {"mask", SHADER_TEXTURE_2D}};
+  description.vertex_constants = {{"world", OV_SHADER_FLOAT4X4, 1, CONSTANT_SEMANTIC_WORLD_VIEW_PROJECTION},
+                                  {"bones_matrices", OV_SHADER_FLOAT4X4, 4, CONSTANT_SEMANTIC_NONE}};
+  description.vertex_outputs = {{"position", OV_SHADER_FLOAT4, OUTPUT_SEMANTIC_POSITION, 0},
+                                {"color", OV_SHADER_FLOAT4, OUTPUT_SEMANTIC_COLOR, 0},
+                                {"uv", OV_SHADER_FLOAT2, OUTPUT_SEMANTIC_TEXTURE_COORDINATE, 0}};
+  description.pixel_constants = {{"tint", OV_SHADER_FLOAT4, 1, CONSTANT_SEMANTIC_NONE},
+                                 {"count", OV_SHADER_INT, 1, CONSTANT_SEMANTIC_NONE},
+                                 {"steps", OV_SHADER_FLOAT2, 3, CONSTANT_SEMANTIC_NONE}};
+  description.pixel_textures = {{"diffuse", OV_SHADER_TEXTURE_2D}, {"mask", OV_SHADER_TEXTURE_2D}};
   description.pixel_outputs = {"color"};
   return description;
 }

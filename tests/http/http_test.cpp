@@ -37,14 +37,14 @@ void CloseRaw(RawSocket socket) { close(socket); }
 const int kSendFlags = MSG_NOSIGNAL;
 #endif
 
-#include "core/base/byte_buffer.h"
-#include "core/base/core_state.h"
+#include "base/byte_buffer.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/threads.h"
+#include "base/threads.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "platform/http_client.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "platform/ov_socket.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <windows.h>
 #endif
 
-#include "orvel.h"
+#include <orvel/orvel.h>
 
 #ifdef _WIN32
 #define EXPORT __declspec(dllexport)

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/service_table.h"
 #include "core/video.h"
 #include "platform/ov_window.h"
@@ -29,7 +29,7 @@
 #include "render/bitmap.h"
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
-#include "shadertool/shader.h"
+#include "render/shader.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
 
@@ -70,8 +70,8 @@ float tint[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 void MakeShader() {
   tinted.name = const_cast<char*>("tinted");
   tinted.vertex_format = 7;
-  tinted_vertex[0] = ShaderConstant{const_cast<char*>("world_view_proj"), SHADER_FLOAT4X4, 1, &world_view_proj, 4, true};
-  tinted_pixel[0] = ShaderConstant{const_cast<char*>("tint"), SHADER_FLOAT4, 1, tint, 1, true};
+  tinted_vertex[0] = ShaderConstant{const_cast<char*>("world_view_proj"), OV_SHADER_FLOAT4X4, 1, &world_view_proj, 4, true};
+  tinted_pixel[0] = ShaderConstant{const_cast<char*>("tint"), OV_SHADER_FLOAT4, 1, tint, 1, true};
   tinted.vertex_constants = tinted_vertex;
   tinted.vertex_constant_count = 1;
   tinted.pixel_constants = tinted_pixel;

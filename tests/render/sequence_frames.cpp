@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/frame.h"
 #include "core/service_table.h"
 #include "core/video.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "core/frame.h"
 #include "core/service_table.h"
 #include "core/video.h"
@@ -26,7 +26,7 @@
 #include "render/d3d9/renderer_d3d9.h"
 #include "resources/fonts.h"
 #include "resources/image_loader.h"
-#include "shadertool/shader.h"
+#include "render/shader.h"
 #include "tests/render/frame_program.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/console.h"
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/log.h"
+#include "base/console.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/log.h"
 #include "core/frame.h"
 #include "core/overlay.h"
 #include "core/service_table.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "render/bitmap.h"
 #include "render/renderer_headless.h"
 #include "resources/atlas_packing.h"

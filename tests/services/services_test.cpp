@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/service_table.h"
-#include "core/base/threads.h"
+#include "base/service_table.h"
+#include "base/threads.h"
 #include "data/data_base.h"
 #include "services/cloud_file.h"
 #include "services/leaderboard_categories.h"

@@ -16,12 +16,12 @@ using ShaderTool::Description;
 inline Description DefaultDescription() {
   Description description;
   description.file_name = "default";
-  description.vertex_inputs = {{"position", 1, SHADER_FLOAT4}, {"color", 2, SHADER_FLOAT4}, {"texture_coordinate", 4, SHADER_FLOAT2}};
-  description.vertex_constants = {{"world_view_proj", SHADER_FLOAT4X4, 1, ShaderTool::CONSTANT_SEMANTIC_WORLD_VIEW_PROJECTION}};
-  description.vertex_outputs = {{"position", SHADER_FLOAT4, ShaderTool::OUTPUT_SEMANTIC_POSITION, 0},
-                                {"color", SHADER_FLOAT4, ShaderTool::OUTPUT_SEMANTIC_COLOR, 0},
-                                {"texture_coordinate", SHADER_FLOAT2, ShaderTool::OUTPUT_SEMANTIC_TEXTURE_COORDINATE, 0}};
-  description.pixel_textures = {{"diffuse", SHADER_TEXTURE_2D}};
+  description.vertex_inputs = {{"position", 1, OV_SHADER_FLOAT4}, {"color", 2, OV_SHADER_FLOAT4}, {"texture_coordinate", 4, OV_SHADER_FLOAT2}};
+  description.vertex_constants = {{"world_view_proj", OV_SHADER_FLOAT4X4, 1, ShaderTool::CONSTANT_SEMANTIC_WORLD_VIEW_PROJECTION}};
+  description.vertex_outputs = {{"position", OV_SHADER_FLOAT4, ShaderTool::OUTPUT_SEMANTIC_POSITION, 0},
+                                {"color", OV_SHADER_FLOAT4, ShaderTool::OUTPUT_SEMANTIC_COLOR, 0},
+                                {"texture_coordinate", OV_SHADER_FLOAT2, ShaderTool::OUTPUT_SEMANTIC_TEXTURE_COORDINATE, 0}};
+  description.pixel_textures = {{"diffuse", OV_SHADER_TEXTURE_2D}};
   description.pixel_outputs = {"color"};
   return description;
 }
@@ -47,19 +47,19 @@ inline const char* DefaultPixelSource() {
 // second texture.
 inline Description FeatureDescription() {
   Description description = DefaultDescription();
-  description.vertex_inputs.push_back({"normal", 8, SHADER_FLOAT3});
+  description.vertex_inputs.push_back({"normal", 8, OV_SHADER_FLOAT3});
   description.vertex_inputs.push_back({"bones", 128, ShaderTool::TYPE_INT4});
-  description.vertex_inputs.push_back({"weights", 256, SHADER_FLOAT4});
-  description.vertex_constants.push_back({"bone_matrices", SHADER_FLOAT4X4, 4, ShaderTool::CONSTANT_SEMANTIC_NONE});
-  description.vertex_constants.push_back({"scale", SHADER_FLOAT, 1, ShaderTool::CONSTANT_SEMANTIC_NONE});
-  description.vertex_outputs.push_back({"normal", SHADER_FLOAT3, ShaderTool::OUTPUT_SEMANTIC_TEXTURE_COORDINATE, 1});
-  description.pixel_constants = {{"tint", SHADER_FLOAT4, 1, ShaderTool::CONSTANT_SEMANTIC_NONE},
-                                 {"strength", SHADER_FLOAT, 1, ShaderTool::CONSTANT_SEMANTIC_NONE},
-                                 {"offsets", SHADER_FLOAT2, 3, ShaderTool::CONSTANT_SEMANTIC_NONE},
-                                 {"count", SHADER_INT, 1, ShaderTool::CONSTANT_SEMANTIC_NONE},
-                                 {"flag", SHADER_BOOL, 1, ShaderTool::CONSTANT_SEMANTIC_NONE},
-                                 {"rotation", SHADER_FLOAT3X3, 1, ShaderTool::CONSTANT_SEMANTIC_NONE}};
-  description.pixel_textures.push_back({"mask", SHADER_TEXTURE_2D});
+  description.vertex_inputs.push_back({"weights", 256, OV_SHADER_FLOAT4});
+  description.vertex_constants.push_back({"bone_matrices", OV_SHADER_FLOAT4X4, 4, ShaderTool::CONSTANT_SEMANTIC_NONE});
+  description.vertex_constants.push_back({"scale", OV_SHADER_FLOAT, 1, ShaderTool::CONSTANT_SEMANTIC_NONE});
+  description.vertex_outputs.push_back({"normal", OV_SHADER_FLOAT3, ShaderTool::OUTPUT_SEMANTIC_TEXTURE_COORDINATE, 1});
+  description.pixel_constants = {{"tint", OV_SHADER_FLOAT4, 1, ShaderTool::CONSTANT_SEMANTIC_NONE},
+                                 {"strength", OV_SHADER_FLOAT, 1, ShaderTool::CONSTANT_SEMANTIC_NONE},
+                                 {"offsets", OV_SHADER_FLOAT2, 3, ShaderTool::CONSTANT_SEMANTIC_NONE},
+                                 {"count", OV_SHADER_INT, 1, ShaderTool::CONSTANT_SEMANTIC_NONE},
+                                 {"flag", OV_SHADER_BOOL, 1, ShaderTool::CONSTANT_SEMANTIC_NONE},
+                                 {"rotation", OV_SHADER_FLOAT3X3, 1, ShaderTool::CONSTANT_SEMANTIC_NONE}};
+  description.pixel_textures.push_back({"mask", OV_SHADER_TEXTURE_2D});
   return description;
 }
 

@@ -76,7 +76,7 @@ TEST(TranslatorText, DefaultShaderForEachTarget) {
 
 TEST(TranslatorText, ConstantBuffersAndTexturesOfHLSL11AndPSSL) {
   Description description = shader_fixtures::DefaultDescription();
-  description.pixel_constants = {{"tint", SHADER_FLOAT4, 1, CONSTANT_SEMANTIC_NONE}, {"steps", SHADER_FLOAT2, 2, CONSTANT_SEMANTIC_NONE}};
+  description.pixel_constants = {{"tint", OV_SHADER_FLOAT4, 1, CONSTANT_SEMANTIC_NONE}, {"steps", OV_SHADER_FLOAT2, 2, CONSTANT_SEMANTIC_NONE}};
   const char* body = "output.color = sampleTextureLod(texture.diffuse, steps[1], 2.0) * tint;";
   Translation hlsl11 = Pixel(TARGET_HLSL11, body, description);
   ASSERT_TRUE(hlsl11.ok) << hlsl11.messages;

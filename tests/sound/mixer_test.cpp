@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/log.h"
+#include "base/log.h"
 #include "core/service_table.h"
 #include "sound/brix/memory_voices.h"
 #include "sound/brix/mixer.h"

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "core/base/core_state.h"
-#include "core/base/log.h"
+#include "base/core_state.h"
+#include "base/log.h"
 #include "core/service_table.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "platform/ov_window.h"
 #include "sound/sound_implementation.h"
 #include "sound/sounds.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/core_state.h"
+#include "base/core_state.h"
 #include "core/service_table.h"
 #include "sound/brix/memory_voices.h"
 #include "sound/brix/mixer.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/orvel.h"
+#include "orvel/orvel.h"
 
 struct CapturedEvent {
   int type = 0;

@@ -16,7 +16,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "orvel.h"
+#include <orvel/orvel.h>
 
 #define EXPORT __declspec(dllexport)
 

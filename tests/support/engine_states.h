@@ -5,9 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "core/base/core_state.h"
-#include "core/base/events.h"
-#include "core/base/threads.h"
+#include "base/core_state.h"
+#include "base/events.h"
+#include "base/threads.h"
 #include "core/lifecycle.h"
 #include "core/service_table.h"
 #include "core/video.h"

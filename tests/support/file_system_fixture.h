@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "core/base/log.h"
+#include "base/log.h"
 #include "filesystem/file_api.h"
 #include "filesystem/pak_writer.h"
 #include "filesystem/paths.h"
-#include "platform/os/ov_os.h"
+#include "os/ov_os.h"
 #include "tests/support/engine_states.h"
 
 inline void RemoveTree(const std::string& path) {

@@ -1,0 +1,3 @@
+#include "base/service_table.h"
+
+EngineServices service_table;

@@ -1,3 +1,0 @@
-#include "core/base/service_table.h"
-
-EngineServices service_table;
