@@ -52,6 +52,7 @@ struct CoreState {
 
   // Unattended runs: popups go to the log and standard error, answered OK ("-unattended").
   bool unattended;
+  int exit_code;  // what the process returns after an orderly shutdown (0 unless something asked for 1)
   // Use the renderer that draws nothing ("-headless").
   bool headless;
 

@@ -286,7 +286,10 @@ void OVI_Frame() {
       if (core.running && core.renderer_ready) OVI_CallSubsystems(&Subsystem::after_passes);
       OVI_EndFrameDrawing();
       core.in_frame = false;
-      if (core.renderer_ready) core.renderer->Present();
+      if (core.renderer_ready) {
+        OVI_CallSubsystems(&Subsystem::before_present);
+        core.renderer->Present();
+      }
       OVI_CallSubsystems(&Subsystem::after_present);
     }
   }

@@ -136,7 +136,7 @@ int OVI_RunLoop() {
     if (OVI_LoopIdles()) OVOS_Sleep(15);
   }
   OVI_CoreShutdown();
-  return 0;
+  return core.exit_code;
 }
 
 void OVI_CoreShutdown() {
@@ -162,7 +162,8 @@ int OVI_Main(const char* command_line) {
   if (!OVI_CorePreInitialize()) {
     OVI_ShowPopup(2, "Failed to initialize the application. You can try the following: 1) Reboot your system, 2) Update your "
               "drivers, 3) Restart the application.\n\nSee generated log for details.");
-    code = 0;
+    // A player's run ends quietly; a scripted run (a game's automated build) must see the failure.
+    code = OVI_HasWord(command_line, "-unattended") ? 1 : 0;
   } else {
     code = OVI_RunLoop();
   }

@@ -133,7 +133,7 @@ bool OVI_LoadProgram() {
   OV_LogLevel(LOG_SYSTEM, "%s", text);
   OVI_ShowPopup(2, text);
   fallback_program.video.developer_mode = 0;
-  OVI_Terminate(0);
+  OVI_Terminate(core.unattended ? 1 : 0);  // an automated build must see that the game cannot run
 }
 
 void OVI_ApplyConfigurationToProgram() {

@@ -14,6 +14,7 @@
 #include "core/packages.h"
 #include "core/program.h"
 #include "core/renderers.h"
+#include "core/run_switches.h"
 #include "core/service_table.h"
 #include "core/video.h"
 #include "data/data_base.h"
@@ -200,6 +201,11 @@ const Subsystem subsystems[] = {
     {.name = "files", .fill_slots = OVFS_FillSlots, .pre_initialize = StartFiles, .shutdown = OVFS_Stop},
     {.name = "configuration", .pre_initialize = ReadConfiguration},
     {.name = "log", .pre_initialize = StartLog, .shutdown = CloseLog},
+    {.name = "run switches",  // -frames and -screenshot
+     .pre_initialize = OVI_StartRunSwitches,
+     .shutdown = OVI_FinishRunSwitches,
+     .before_present = OVI_CaptureFrameIfAsked,
+     .after_present = OVI_CountPresentedFrame},
     {.name = "program", .pre_initialize = LoadProgram, .shutdown = UnloadProgram},
     {.name = "window", .initialize = CreateMainWindow, .shutdown = DestroyMainWindow},
     {.name = "renderer",
@@ -249,11 +255,12 @@ const Subsystem subsystems[] = {
 #pragma GCC diagnostic pop
 const int subsystem_count = static_cast<int>(sizeof subsystems / sizeof subsystems[0]);
 
-// Shutdown runs in the order the process ends in: the extension modules (right after the
-// program's shutdown, so that they can flush and close their services), sound, then the renderer,
-// the window and the input implementations it fed, the program library, the log and last the
-// file system.
-const char* const shutdown_order[] = {"services", "sound", "renderer", "window", "input", "program", "log", "files"};
+// Shutdown runs in the order the process ends in: the last frame's screenshot, the extension
+// modules (right after the program's shutdown, so that they can flush and close their services),
+// sound, then the renderer, the window and the input implementations it fed, the program library,
+// the log and last the file system.
+const char* const shutdown_order[] = {"run switches", "services", "sound",   "renderer",
+                                      "window",       "input",    "program", "log",      "files"};
 
 const Subsystem* Find(const char* name) {
   for (const Subsystem& subsystem : subsystems)

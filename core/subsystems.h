@@ -16,9 +16,11 @@ struct Subsystem {
   // Shutdown (in the order of the shutdown list).
   void (*shutdown)();
   // Each frame while a renderer is ready: before the passes (with the frame's step), after the
-  // passes (the engine still running), and after the frame was presented.
+  // passes (the engine still running), once the frame's drawing is flushed but not yet presented,
+  // and after the frame was presented.
   void (*frame_begin)(float seconds);
   void (*after_passes)();
+  void (*before_present)();
   void (*after_present)();
   // The application gained or lost focus.
   void (*set_active)(bool active);

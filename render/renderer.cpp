@@ -1,9 +1,11 @@
-// Base behaviours of the renderer interface: memory vertex and index buffers, bitmap regions.
+// Base behaviours of the renderer interface: memory vertex and index buffers, bitmap regions, and
+// no picture of the frame.
 #include "render/renderer.h"
 
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/log.h"
 #include "render/bitmap.h"
 
 int OVI_VertexStride(int format) {
@@ -103,4 +105,11 @@ void RendererImplementation::SetBitmapRegion(Bitmap* bitmap, int x, int y, int w
   h.top = y / th;
   h.right = (x + width) / tw;
   h.bottom = (y + height) / th;
+}
+
+bool RendererImplementation::ReadFrame(unsigned char** pixels, int* width, int* height) {
+  *pixels = nullptr;
+  *width = *height = 0;
+  OV_LogLevel(LOG_ERROR, "ReadFrame: the '%s' renderer keeps no picture of its frames.", GetName());
+  return false;
 }

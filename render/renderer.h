@@ -93,6 +93,10 @@ class RendererImplementation {
   virtual void UploadIndexBuffer(RenderIndexBuffer* buffer, const void* data);       // 59
   virtual void GetPixelCenterOffset(float* x, float* y) { *x = *y = 0.0f; }          // 60
   virtual void SetBitmapRegion(Bitmap* bitmap, int x, int y, int width, int height);  // 61
+  // The frame drawn so far, read before it is presented: width x height pixels of 4 bytes in the
+  // renderer's bitmap channel order, alpha 255, allocated with malloc for the caller to free.
+  // False (with the reason logged) when the renderer keeps no picture of its frames.
+  virtual bool ReadFrame(unsigned char** pixels, int* width, int* height);            // 62
 };
 
 // Builds the built-in shader for a renderer's target (null when the target has none); the shader

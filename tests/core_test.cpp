@@ -19,6 +19,7 @@
 #include "base/popups.h"
 #include "base/slots.h"
 #include "core/program.h"
+#include "core/run_switches.h"
 #include "core/service_table.h"
 #include "core/subsystems.h"
 #include "base/threads.h"
@@ -665,5 +666,43 @@ TEST(Terminate, EndsTheProcessWithTheCodeAndNoStaticDestructors) {
   if (file) fclose(file);
 }
 #endif
+
+struct SwitchCase {
+  const char* line;
+  bool accepted;
+  int frames;
+  const char* screenshot;
+  int screenshot_frame;
+  const char* problem;
+};
+
+TEST(RunSwitches, FramesAndScreenshotAreReadOrRefusedByName) {
+  const SwitchCase cases[] = {
+      {"", true, 0, "", 0, ""},
+      {"frames=3 -unattended", true, 0, "", 0, ""},  // the sample's own word is not the switch
+      {"-frames 12", true, 12, "", 0, ""},
+      {"-screenshot out/shot.png", true, 0, "out/shot.png", 0, ""},
+      {"-frames 5 -screenshot shot.png@4", true, 5, "shot.png", 4, ""},
+      {"-screenshot \"my shots/a@b.png@2\"", true, 0, "my shots/a@b.png", 2, ""},
+      {"-frames", false, 0, "", 0, "-frames needs a value"},
+      {"-frames 0", false, 0, "", 0, "-frames needs a positive number of frames, not '0'"},
+      {"-frames 3x", false, 0, "", 0, "-frames needs a positive number of frames, not '3x'"},
+      {"-frames 99999999999", false, 0, "", 0, "-frames needs a positive number of frames, not '99999999999'"},
+      {"-screenshot shot.png@", false, 0, "", 0, "-screenshot FILE@N needs a positive frame number, not ''"},
+      {"-screenshot @3", false, 0, "", 0, "-screenshot needs a file name"},
+  };
+  for (const SwitchCase& c : cases) {
+    RunSwitches switches;
+    std::string problem;
+    EXPECT_EQ(OVI_ParseRunSwitches(c.line, &switches, &problem), c.accepted) << c.line;
+    if (!c.accepted) {
+      EXPECT_EQ(problem, c.problem) << c.line;
+      continue;
+    }
+    EXPECT_EQ(switches.frames, c.frames) << c.line;
+    EXPECT_EQ(switches.screenshot, c.screenshot) << c.line;
+    EXPECT_EQ(switches.screenshot_frame, c.screenshot_frame) << c.line;
+  }
+}
 
 }  // namespace

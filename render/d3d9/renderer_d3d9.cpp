@@ -630,6 +630,61 @@ void RendImpD3D9::Present() {
   if (device_->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) Reset();
 }
 
+bool RendImpD3D9::ReadFrame(unsigned char** pixels, int* width, int* height) {
+  *pixels = nullptr;
+  *width = *height = 0;
+  if (!device_valid_) {
+    Report(services_, kWarning, "ReadFrame: the device is lost; no frame to read.");
+    return false;
+  }
+  IDirect3DSurface9* back = nullptr;
+  IDirect3DSurface9* resolved = nullptr;  // a plain copy of a multisampled back buffer
+  IDirect3DSurface9* copy = nullptr;
+  D3DSURFACE_DESC description = {};
+  bool ok = false;
+  if (FAILED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || FAILED(back->GetDesc(&description))) {
+    Report(services_, kWarning, "ReadFrame: Failed to GetBackBuffer.");
+  } else if (description.Format != D3DFMT_X8R8G8B8 && description.Format != D3DFMT_A8R8G8B8) {
+    Report(services_, kWarning, "ReadFrame: back buffer format %d is not read (32-bit RGB only).",
+           static_cast<int>(description.Format));
+  } else if (description.MultiSampleType != D3DMULTISAMPLE_NONE &&
+             (FAILED(device_->CreateRenderTarget(description.Width, description.Height, description.Format,
+                                                 D3DMULTISAMPLE_NONE, 0, FALSE, &resolved, nullptr)) ||
+              FAILED(device_->StretchRect(back, nullptr, resolved, nullptr, D3DTEXF_NONE)))) {
+    Report(services_, kWarning, "ReadFrame: Failed to resolve the multisampled back buffer.");
+  } else if (FAILED(device_->CreateOffscreenPlainSurface(description.Width, description.Height, description.Format,
+                                                         D3DPOOL_SYSTEMMEM, &copy, nullptr)) ||
+             FAILED(device_->GetRenderTargetData(resolved ? resolved : back, copy))) {
+    Report(services_, kWarning, "ReadFrame: Failed to GetRenderTargetData.");
+  } else {
+    D3DLOCKED_RECT locked;
+    const size_t row = static_cast<size_t>(description.Width) * 4;
+    unsigned char* out = static_cast<unsigned char*>(malloc(row * description.Height));
+    if (!out) {
+      Report(services_, kWarning, "ReadFrame: no memory for a %ux%u frame.", description.Width, description.Height);
+    } else if (FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+      Report(services_, kWarning, "ReadFrame: Failed to LockRect.");
+      free(out);
+    } else {
+      // X8R8G8B8 is B, G, R, X in memory: the bitmap channel order of this renderer, alpha made opaque.
+      for (UINT y = 0; y < description.Height; ++y) {
+        unsigned char* line = out + y * row;
+        memcpy(line, static_cast<unsigned char*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch, row);
+        for (size_t x = 3; x < row; x += 4) line[x] = 255;
+      }
+      copy->UnlockRect();
+      *pixels = out;
+      *width = static_cast<int>(description.Width);
+      *height = static_cast<int>(description.Height);
+      ok = true;
+    }
+  }
+  Release(copy);
+  Release(resolved);
+  Release(back);
+  return ok;
+}
+
 bool RendImpD3D9::Reset() { return Reset(true); }
 
 bool RendImpD3D9::Reset(bool announce_render_targets) {

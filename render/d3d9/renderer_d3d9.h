@@ -36,6 +36,7 @@ class RendImpD3D9 : public RendererImplementation {
   void SetShader(Shader* shader) override;
   void SetEye(int) override { SetShader(nullptr); }
   void Present() override;
+  bool ReadFrame(unsigned char** pixels, int* width, int* height) override;
   void Clear(float red, float green, float blue) override;
   void ClearDepth(float depth) override;
   bool SetScissor(int x, int y, int width, int height) override;

@@ -9,8 +9,10 @@
      files        write user://probe/note.txt, read it back and list it in init
      input        log each input event with the state of its key ("probe: input ..."), refuse the
                   first close request and accept the second; updates and renders stay quiet
-   The variants v1359 and getinterface build the same program with interface version 1359, or
-   exporting only OV_GetInterface. */
+     paint        clear render N to red, green, blue (N = 1, 2, 3; grey after) and draw a white
+                  80 x 60 rectangle at 40, 30 over it
+   The variants v1359, getinterface and noexport build the same program with interface version
+   1359, exporting only OV_GetInterface, or exporting neither interface function. */
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -132,6 +134,14 @@ static void OV_CALL Render(float seconds) {
   ++renders;
   if (!Has("input")) ov->OV_Log("probe: render");
   if (renders == 1 && Has("unbalanced")) ov->OV_PushTransform(NULL);
+  if (Has("paint")) {
+    static const float colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
+    const float* colour = colours[renders <= 3 ? renders - 1 : 3];
+    float one = 1.0f, x = 40.0f, y = 30.0f, width = 80.0f, height = 60.0f;
+    ov->OV_Clear(colour[0], colour[1], colour[2]);
+    ov->OV_SetColor(&one, &one, &one);
+    ov->OV_DrawRectangle(&x, &y, &width, &height);
+  }
 }
 
 static int closes;
@@ -191,7 +201,14 @@ static void Fill(ProgramInterface* record) {
   record->shutdown = Shutdown;
 }
 
-#ifdef PROBE_GET_INTERFACE_ONLY
+#if defined(PROBE_NO_EXPORT)
+/* The interface function as a C++ file without extern "C" would give it: under another name. */
+EXPORT ov_bool OV_CALL probe_GetProgramInterface(ProgramInterface* record, int version) {
+  (void)version;
+  Fill(record);
+  return 1;
+}
+#elif defined(PROBE_GET_INTERFACE_ONLY)
 EXPORT ProgramInterface* OV_CALL OV_GetInterface(void) {
   Fill(&record_storage);
   return &record_storage;

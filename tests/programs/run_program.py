@@ -9,10 +9,13 @@ The wrapper (for example the Wine runner and its arguments) goes in front of the
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
+import zlib
 
 SCREEN_SIZE_800x600 = 800 | (600 << 16)
 
@@ -35,7 +38,7 @@ CASES = {
     "callback_order": ("probe", "frames=3", 0,
                        ["probe: event 16", "Initializing Program", "probe: init", "probe: update", "probe: render",
                         "probe: shutdown"], ["probe: update 0.000"]),
-    "interface_1359": ("probe_v1359", "", 0,
+    "interface_1359": ("probe_v1359", "", 1,
                        ["incompatible ORVEL interface (1359 instead of 1360)"], ["probe: event 16", "probe: init"]),
     "get_interface_only": ("probe_getinterface", "frames=2", 0, ["probe: init", "probe: shutdown"], []),
     "missing_program": (None, "", 1, ["Could not locate Program library file."], []),
@@ -63,6 +66,19 @@ CASES = {
                 "hello: caption font loaded", "high scores kept", "hello: 3 frames, quitting"],
                ["Unable to load bitmap", "too many times", "Failed to load shader", "Failed to translate",
                 "Unable to load font", "Missing unicode", "Bad header in bitmap sequence", "bad or unfound font file"]),
+    "missing_interface": ("probe_noexport", "", 1,
+                          ["Program library file bad: Interface not found.", "Failed to initialize the application."],
+                          ["probe: init"]),
+    "frames_switch": ("probe", "frames=100 -frames 4", 0,
+                      ["-frames: the run ends after 4 frames.", "probe: init", "-frames: 4 frames run, shutting down.",
+                       "probe: shutdown"], []),
+    "bad_switch": ("probe", "-frames 0", 1,
+                   ["Command line: -frames needs a positive number of frames, not '0'.",
+                    "Failed to initialize the application."], ["probe: init"]),
+    "screenshot_frame": ("probe", "paint frames=100 -frames 3 -screenshot shot.png@2", 0,
+                         ["-screenshot: frame 2 written to 'shot.png' (", "probe: shutdown"], []),
+    "screenshot_last": ("probe", "paint frames=100 -frames 3 -screenshot shot.png", 0,
+                        ["probe: shutdown", "-screenshot: frame 3 written to 'shot.png' ("], []),
     "no_variant": ("probe", "frames=1", 255,
                    ["No build variant found for current platform id 'WINDOWS'."], ["probe: init"],
                    {"prog.xml": prog_xml(variants='<node id="MAC"/>')}),
@@ -70,7 +86,70 @@ CASES = {
 
 # Cases that draw with Direct3D 9 under Wine (on the test run's X display) instead of the
 # headless renderer, so that the program's own shader is translated to HLSL and compiled.
-RENDERED_UNDER_WINE = {"sample"}
+RENDERED_UNDER_WINE = {"sample", "screenshot_frame", "screenshot_last"}
+
+# The screenshot cases: the colour the probe cleared the captured frame to (frame 2 green, frame 3
+# blue), with its white 80 x 60 rectangle at 40, 30. The headless renderer keeps no picture: there
+# the run reports it and ends with 1.
+SCREENSHOT_COLOURS = {"screenshot_frame": (0, 255, 0), "screenshot_last": (0, 0, 255)}
+HEADLESS_SCREENSHOT = "ReadFrame: the 'Headless' renderer keeps no picture of its frames."
+
+
+def read_png(path):
+    """Width, height and a pixel(x, y) -> (r, g, b) function of an 8-bit RGB or RGBA PNG file."""
+    with open(path, "rb") as source:
+        data = source.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    position, chunks, idat = 8, {}, b""
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IDAT":
+            idat += body
+        chunks.setdefault(kind, body)
+        position += 12 + length
+    width, height, depth, colour_type = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    if depth != 8 or colour_type not in (2, 6):
+        raise ValueError("PNG depth %d colour type %d is not read here" % (depth, colour_type))
+    channels = 4 if colour_type == 6 else 3
+    raw, stride, rows, previous = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(line)
+        previous = line
+    return width, height, lambda x, y: tuple(rows[y][x * channels:x * channels + 3])
+
+
+def check_screenshot(path, colour, output):
+    """The failures of the captured frame against the probe's picture and the size the run logged."""
+    if not os.path.exists(path):
+        return ["no screenshot at %s" % path]
+    width, height, pixel = read_png(path)
+    logged = re.search(r"-screenshot: frame \d+ written to 'shot.png' \((\d+)x(\d+)\)", output)
+    failures = []
+    if not logged or (width, height) != (int(logged.group(1)), int(logged.group(2))):
+        failures.append("screenshot is %dx%d, not the size the run logged" % (width, height))
+    expected = [((10, 10), colour), ((300, 220), colour), ((200, 150), colour), ((80, 60), (255, 255, 255)),
+                ((42, 32), (255, 255, 255)), ((117, 87), (255, 255, 255))]
+    for (x, y), want in expected:
+        got = pixel(x, y)
+        if any(abs(a - b) > 8 for a, b in zip(got, want)):
+            failures.append("screenshot pixel %d,%d is %s, expected %s" % (x, y, got, want))
+    return failures
 
 
 def main():
@@ -112,6 +191,8 @@ def main():
         with open(os.path.join(work, name), "wb" if isinstance(content, bytes) else "w") as out:
             out.write(content)
     rendered = args.case in RENDERED_UNDER_WINE and args.library_name.endswith(".dll")
+    if args.case in SCREENSHOT_COLOURS and not rendered:
+        expected_code, ordered = 1, [HEADLESS_SCREENSHOT, "nothing written to 'shot.png'", "probe: shutdown"]
     command = args.wrapper + [runtime, "-unattended"] + ([] if rendered else ["-headless"]) + words.split()
     result = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     output = result.stdout.decode("utf-8", "replace")
@@ -135,6 +216,10 @@ def main():
                      "probe: SystemInfo=DEPRECATED", "probe: OS=Windows ", "probe: accounts Logout"):
             if text not in output:
                 failures.append("Windows extension: missing %r" % text)
+    if args.case in SCREENSHOT_COLOURS and rendered:
+        failures += check_screenshot(os.path.join(work, "shot.png"), SCREENSHOT_COLOURS[args.case], output)
+    if args.case == "frames_switch" and output.count("probe: render") != 4:
+        failures.append("%d renders, expected 4" % output.count("probe: render"))
     if args.case == "callback_order":
         for text in ("probe: init", "probe: shutdown", "probe: event 16"):
             if output.count(text) != 1:
