@@ -25,6 +25,7 @@ ovFileOpenerPak* pak_opener;
 std::mutex open_files_lock;
 std::vector<FileHandle*> open_files;
 int open_count;
+std::vector<FileHandle*> engine_files;  // the engine's own among open_files
 std::vector<std::string> search_paths;
 // Names of recently closed handles, so that closing one again is reported by its name without
 // touching the freed record.
@@ -216,15 +217,25 @@ void OVFS_CreateUserFolders(const char* developer_name, const char* program_name
 
 int OVFS_OpenFileCount() {
   std::lock_guard<std::mutex> lock(open_files_lock);
-  return open_count;
+  return open_count - static_cast<int>(engine_files.size());
 }
 
 int OVFS_OpenFileNames(const char** names, int capacity) {
   std::lock_guard<std::mutex> lock(open_files_lock);
   int count = 0;
   for (FileHandle* handle : open_files)
-    if (count < capacity) names[count++] = handle->name;
+    if (count < capacity && std::find(engine_files.begin(), engine_files.end(), handle) == engine_files.end())
+      names[count++] = handle->name;
   return count;
+}
+
+FileHandle* OVFS_OpenEngineFile(const char* name, const char* mode) {
+  FileHandle* handle = OV_OpenFile(name, mode);
+  if (handle) {
+    std::lock_guard<std::mutex> lock(open_files_lock);
+    engine_files.push_back(handle);
+  }
+  return handle;
 }
 
 FileHandle* OV_CALL OV_OpenFile(const char* name, const char* mode) {
@@ -254,7 +265,7 @@ FileHandle* OV_CALL OV_OpenFile(const char* name, const char* mode) {
   return OVFS_AddOpenFile(OpenThroughOpeners(name, wanted), name);
 }
 
-FileHandle* OVFS_AddOpenFile(ovFile* file, const char* name) {
+FileHandle* OVFS_AddOpenFile(ovFile* file, const char* name, bool engine_own) {
   FileHandle* handle = nullptr;
   int count;
   {
@@ -266,8 +277,9 @@ FileHandle* OVFS_AddOpenFile(ovFile* file, const char* name) {
       handle->file = file;
       open_files.push_back(handle);
       ++open_count;
+      if (engine_own) engine_files.push_back(handle);
     }
-    count = open_count;
+    count = open_count - static_cast<int>(engine_files.size());
   }
   if (count >= 16) {
     const char* text = "OV_OpenFile: suspiciously many (%d) files opened without closing. Last file opened '%s'.";
@@ -290,6 +302,7 @@ int OV_CALL OV_CloseFile(FileHandle* handle) {
       open_files.erase(at);
       --open_count;
       found = true;
+      engine_files.erase(std::remove(engine_files.begin(), engine_files.end(), handle), engine_files.end());
     }
     count = open_count;
     if (open_count < 0) open_count = 0;

@@ -33,12 +33,17 @@ void OVFS_Stop();
 void OVFS_CreateUserFolders(const char* developer_name, const char* program_name);
 ovFileOpenerPak* OVFS_PakOpener();
 
+// The files the program has open: the engine's own handles (a pak archive's directory and the
+// archive handle behind each open entry) are not counted or named.
 int OVFS_OpenFileCount();
 // Enters an open file into the bookkeeping under a new handle (null when file is null) and warns,
 // as OV_OpenFile does, when suspiciously many are open; name is the name it was asked for. The
-// pak opener registers an entry's archive handle this way without opening the archive again.
-FileHandle* OVFS_AddOpenFile(ovFile* file, const char* name);
-// The names of the open files (the log's closing summary).
+// pak opener registers an entry's archive handle this way, as the engine's own, without opening
+// the archive again.
+FileHandle* OVFS_AddOpenFile(ovFile* file, const char* name, bool engine_own = false);
+// OV_OpenFile for a handle the engine itself keeps open (closed with OV_CloseFile).
+FileHandle* OVFS_OpenEngineFile(const char* name, const char* mode);
+// The names of the files the program has open (the log's closing summary).
 int OVFS_OpenFileNames(const char** names, int capacity);
 // The first search path where a relative name opens for reading (or, without probe, could be
 // created); the result stays valid for the next 31 calls. Null when none.

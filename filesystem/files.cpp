@@ -104,7 +104,7 @@ ovFilePakFile::ovFilePakFile(std::shared_ptr<const PakDirectory> directory, cons
 ovFilePakFile* ovFilePakFile::Open(std::shared_ptr<const PakDirectory> directory, const PakEntry& entry) {
   if (!directory || !directory->stream) return nullptr;
   ovFilePakFile* file = new ovFilePakFile(std::move(directory), entry);
-  file->container_ = OVFS_AddOpenFile(&file->archive_, file->directory_->archive.c_str());
+  file->container_ = OVFS_AddOpenFile(&file->archive_, file->directory_->archive.c_str(), true);
   file->Seek(0, 0);
   return file;
 }
@@ -250,7 +250,7 @@ void FreePakDirectory(PakDirectory* directory) {
 // Reads an archive's directory through a handle of its own, kept open while the directory lives;
 // the entries read through its stream.
 std::shared_ptr<const PakDirectory> LoadPakDirectory(const std::string& archive) {
-  FileHandle* handle = OV_OpenFile(archive.c_str(), "rb");
+  FileHandle* handle = OVFS_OpenEngineFile(archive.c_str(), "rb");
   if (!handle) return nullptr;
   PakDirectory* directory = new PakDirectory;
   directory->archive = archive;

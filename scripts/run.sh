@@ -16,7 +16,8 @@ game="$ORVEL_ROOT/build/win32/run"
 mkdir -p "$game"
 cp build/win32/core/ORVEL_D3D9.exe build/win32/modules/pellum/pellum.dll build/win32/samples/hello/prog.dll \
   samples/hello/prog.xml samples/hello/sprite.png "$game/"
-cp -r build/win32/samples/hello/sfx build/win32/samples/hello/music build/win32/samples/hello/shaders samples/hello/fonts "$game/"
+cp -r build/win32/samples/hello/sfx build/win32/samples/hello/music build/win32/samples/hello/shaders samples/hello/fonts \
+  samples/hello/leaderboards "$game/"
 # The caption font and the animation that orvel-fontgen and orvel-bms made during the build.
 cp -r build/win32/samples/hello/fonts build/win32/samples/hello/anim "$game/"
 # The TrueType font that completes fonts and draws the console (Debian's fonts-dejavu-core).

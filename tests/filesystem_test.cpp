@@ -225,20 +225,24 @@ TEST_F(FileSystem, PakEntriesHideLooseFilesAndSeekWithinTheEntry) {
   EXPECT_EQ(Read("res://readme.txt"), "top");
 }
 
-// Two entries of one archive open at once: each keeps its own position and counts, with its
-// container handle on the archive, as two open files.
+// Two entries of one archive open at once: each keeps its own position and counts as one open
+// file; the archive handles the engine keeps (the directory's, and one behind each entry) are not
+// files the program has open.
 TEST_F(FileSystem, PakEntriesOpenTogetherKeepTheirOwnPositions) {
   MakePak("data", {{"one.txt", "abcdef"}, {"two.txt", "uvwxyz"}});
   EXPECT_EQ(Read("res://data/one.txt"), "abcdef");  // loads the directory, which keeps a handle
   int before = OVFS_OpenFileCount();
+  EXPECT_EQ(before, 0);
   FileHandle* one = OV_OpenFile("res://data/one.txt", "rb");
   FileHandle* two = OV_OpenFile("res://data/two.txt", "rb");
   ASSERT_NE(one, nullptr);
   ASSERT_NE(two, nullptr);
-  EXPECT_EQ(OVFS_OpenFileCount(), before + 4);
+  EXPECT_EQ(OVFS_OpenFileCount(), 2);
   const char* names[64];
   int listed = OVFS_OpenFileNames(names, 64);
-  EXPECT_EQ(std::count_if(names, names + listed, [](const char* n) { return strcmp(n, "res://data.pak") == 0; }), 3);
+  ASSERT_EQ(listed, 2);
+  EXPECT_STREQ(names[0], "one.txt");
+  EXPECT_STREQ(names[1], "two.txt");
   char buffer[4] = {};
   EXPECT_EQ(OV_ReadFile(buffer, 2, one), 2);
   EXPECT_EQ(OV_ReadFile(buffer + 2, 1, two), 1);

@@ -22,6 +22,7 @@
 #include "core/service_table.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
+#include "os/ov_os.h"
 #include "shadertool/description.h"
 #include "shadertool/translator.h"
 
@@ -76,6 +77,13 @@ bool WriteWhole(const std::string& path, const std::string& text) {
   return fclose(file) == 0 && ok;
 }
 
+// Creates the folder and the folders above it that are missing; false when it is not there after.
+bool CreateFolders(const std::string& folder) {
+  for (size_t at = folder.find_first_of("/\\", 1); at != std::string::npos; at = folder.find_first_of("/\\", at + 1))
+    OVOS_CreateFolder(folder.substr(0, at).c_str());
+  return folder.empty() || OVOS_CreateFolder(folder.c_str());
+}
+
 struct Arguments {
   std::string target, description, out = ".";
 };
@@ -128,6 +136,12 @@ int Translate(const Arguments& a, const EngineServices* services, const char* en
   std::string base = engine_name + 6;  // after "res://"
   size_t dot = base.rfind('.');
   if (dot != std::string::npos) base.erase(dot);
+  std::string folder = a.out;
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  if (!CreateFolders(folder)) {
+    Print("Unable to create the folder '" + a.out + "'.");
+    return 1;
+  }
   std::string out = a.out.empty() || a.out.back() == '/' || a.out.back() == '\\' ? a.out : a.out + "/";
   for (const auto& file : {std::make_pair(out + base + ".vertex", &vertex.code), std::make_pair(out + base + ".pixel", &pixel.code)}) {
     if (WriteWhole(file.first, *file.second)) continue;

@@ -66,8 +66,8 @@ def main():
             expect(line.startswith(arguments[0] + ": "), "%r: a message without the path: %r" % (arguments, line))
     expect(os.listdir(os.path.join(work, "out")) == [], "a failed run wrote %r" % os.listdir(os.path.join(work, "out")))
 
-    # A good description: both code files per target, named after the description, in OUTDIR or
-    # the current folder.
+    # A good description: both code files per target, named after the description, in OUTDIR (made
+    # with the folders above it when missing) or the current folder.
     write("fx/tint.xml", description(
         '<array id="vertex_input"><node id="position" semantic="POSITION" /><node id="color" semantic="COLOR" /></array>\n'
         '<array id="vertex_constants"><node id="world_view_proj" type="FLOAT4X4" '
@@ -78,7 +78,7 @@ def main():
         '\toutput.position = input.position * world_view_proj;\n\toutput.color = input.color;\n}\n]]></node>\n'
         '<node type="pixel"><![CDATA[\nvoid main()\n{\n\toutput.color = input.color;\n}\n]]></node></array>\n'))
     for target, outdir, vertex_mark, pixel_mark in (
-            ("GLSL21", "out", "gl_Position = _in_position * world_view_proj;", "gl_FragColor = _vary_color;"),
+            ("GLSL21", "built/shaders", "gl_Position = _in_position * world_view_proj;", "gl_FragColor = _vary_color;"),
             ("HLSL9", None, "struct VertexInput", "float4 color : COLOR0;")):
         arguments = ["--target", target, "fx/tint.xml"] + (["-o", outdir] if outdir else [])
         result = run(*arguments)
