@@ -215,8 +215,9 @@ typedef struct EngineServices {
   /* 0 */ int(OV_CALL* OV_Log)(const char* format, ...);
   /* The same at a level (OV_LOG_*); lines below the configured verbose level are dropped. Returns 0. */
   /* 1 */ int(OV_CALL* OV_LogLevel)(int level, const char* format, ...);
-  /* Logs at a level and, in developer mode, raises the text once as a popup of that kind; off the main thread the
-     popup is queued for the frame. Returns an OV_POPUP_RESULT_* value (0 when nothing was shown). */
+  /* In developer mode, logs the text at a level and raises it once as a popup of that kind (off the main thread
+     the popup waits for the next frame); outside developer mode it does nothing, except before the program's init,
+     when the popup shows at once. Returns an OV_POPUP_RESULT_* value (0 when nothing was shown). */
   /* 2 */ int(OV_CALL* OV_Report)(int level, const char* format, ...);
   /* Registers a console command name and its description for completion; a null name is ignored. */
   /* 3 */ void(OV_CALL* OV_AddConsoleCommand)(const char* name, const char* description);
@@ -256,10 +257,11 @@ typedef struct EngineServices {
   /* True on the main thread, else whether the program holds the main-loop lock. */
   /* 18 */ ov_bool(OV_CALL* OV_IsMainLoopLocked)(void);
   /* ---- Fonts ----------------------------------------------------------------------------------------------- */
-  /* A font by name (a saved .mft file, or generated from its NAME.xml source), counted once however often it is
-     asked for. Fails: null (not found, bad file, or all OV_MAX_FONTS records used). Release with OV_ReleaseFont. */
+  /* A font by name (a saved .mft file, or generated from its NAME.xml source); every call counts a reference.
+     Fails: null (not found, bad file, or all OV_MAX_FONTS records used). Release with OV_ReleaseFont. */
   /* 19 */ Font*(OV_CALL* OV_GetFont)(const char* name);
-  /* As OV_GetFont, but every call counts a reference. Fails: null. Release with OV_ReleaseFont. */
+  /* As OV_GetFont. A font ever fetched with OV_GetFont is reported as released too often when its count returns to
+     0; one only loaded with OV_LoadFont is not. Fails: null. Release with OV_ReleaseFont. */
   /* 20 */ Font*(OV_CALL* OV_LoadFont)(const char* name);
   /* [main] Packs the font's glyphs into a new atlas and uploads it. Fails: false (null font or font size 0). */
   /* 21 */ ov_bool(OV_CALL* OV_RecreateFontAtlas)(Font* font);
@@ -459,10 +461,11 @@ typedef struct EngineServices {
   /* 98 */ Bitmap*(OV_CALL* OV_GetBitmapEx)(const char* name, int cache_mode);
   /* As OV_GetBitmapEx, but every call counts a reference. Fails: null. Release with OV_ReleaseBitmap. */
   /* 99 */ Bitmap*(OV_CALL* OV_LoadBitmap)(const char* name, int cache_mode);
-  /* Returns a reference; at 0 the bitmap hibernates (pixels and texture freed, record kept). Null is ignored. */
+  /* Returns a reference; at 0 a bitmap loaded from a file stays cached (found again by name) and a created one is
+     destroyed. Releasing the current render target is reported and drawing returns to the screen. Null is ignored. */
   /* 100 */ void(OV_CALL* OV_ReleaseBitmap)(Bitmap* bitmap);
-  /* Saves the bitmap's pixels as an image file (the path's extension picks the format; quality for JPEG). Fails:
-     false (no pixels, file not writable). */
+  /* Saves the bitmap's pixels as a .png, .jpg (with quality) or .tga file, by the path's extension. Fails: false
+     (other extension, no pixels, file not writable). */
   /* 101 */ ov_bool(OV_CALL* OV_SaveBitmap)(Bitmap* bitmap, const char* path, int quality);
   /* Loads the bitmap again from its file (downloads an http:// bitmap again); a render target copies its texture
      back into its pixels. Off the main thread only http:// bitmaps are refreshed. */
@@ -506,9 +509,10 @@ typedef struct EngineServices {
   /* 117 */ void(OV_CALL* OV_SetBlendMode)(int mode);
   /* [main] The blend mode. */
   /* 118 */ int(OV_CALL* OV_GetBlendMode)(void);
-  /* [main] Sets the texture filter of every stage (OV_FILTER_*). */
+  /* [main] Sets the minification, magnification and mip filter of stage 0 (OV_FILTER_*); other values are reported
+     and ignored. */
   /* 119 */ void(OV_CALL* OV_SetTextureFilter)(int filter);
-  /* [main] The texture filter. */
+  /* [main] The texture filter of stage 0. */
   /* 120 */ int(OV_CALL* OV_GetTextureFilter)(void);
   /* [main] Sets the drawing colour, each channel clamped to 0..1 (by reference; a null pointer ignores the call). */
   /* 121 */ void(OV_CALL* OV_SetColor)(const float* red, const float* green, const float* blue);
