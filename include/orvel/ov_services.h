@@ -317,9 +317,9 @@ typedef struct EngineServices {
   /* 40 */ int(OV_CALL* OV_ReadFile)(void* buffer, int byte_count, FileHandle* file);
   /* Writes byte_count bytes. Returns the bytes written. */
   /* 41 */ int(OV_CALL* OV_WriteFile)(const void* buffer, int byte_count, FileHandle* file);
-  /* Flushes written data to the file. */
+  /* Flushes written data to the file. Returns 0. */
   /* 42 */ int(OV_CALL* OV_FlushFile)(FileHandle* file);
-  /* The current position in bytes. */
+  /* The current position in bytes. Fails: -1 (null handle). */
   /* 43 */ int(OV_CALL* OV_TellFile)(FileHandle* file);
   /* Moves the position; origin OV_SEEK_SET, OV_SEEK_CUR or OV_SEEK_END. Fails: false. */
   /* 44 */ ov_bool(OV_CALL* OV_SeekFile)(FileHandle* file, int offset, int origin);
@@ -356,8 +356,9 @@ typedef struct EngineServices {
   /* Frees memory from OV_Alloc, or memory the engine handed over for the program to free. */
   /* 55 */ void(OV_CALL* OV_Free)(void* memory);
   /* ---- Events and input ------------------------------------------------------------------------------------ */
-  /* Queues a copy of the nine words for the program's event callback in the next frame; pointers in the words stay
-     the caller's and must stay valid until then. */
+  /* Queues a copy of the nine words for the program's event callback, delivered in the next frame (at once before
+     the engine is running); pointers in the words stay the caller's and must stay valid until then. Null is
+     ignored. */
   /* 56 */ void(OV_CALL* OV_PostEvent)(const ProgramEvent* event);
   /* Zeroes the record and sets its type. Returns the type. */
   /* 57 */ int(OV_CALL* OV_InitEvent)(ProgramEvent* event, int type);
