@@ -102,8 +102,9 @@ def signature(declaration):
 
 
 def parse_services():
-    """(legend, groups of slots, sub-tables). A slot is (number, name, signature, comment); a
-    sub-table is (type, slot comment, entries)."""
+    """(legend, groups, sub-tables): a group is (title, slots), a slot (number, name, signature,
+    comment); sub-tables map each record type to (description, entries), an entry being (name,
+    signature, comment)."""
     text = read(SERVICES)
     opening = COMMENT.search(text).group(1)
     start = opening.rfind("\n", 0, opening.index("Each slot's comment")) + 1
@@ -180,7 +181,8 @@ def enum_members(items):
 
 
 def parse_events():
-    """Event kinds as (value, name, meaning) and the words of each kind: name -> [(words, meaning)]."""
+    """Event kinds as (value, name, meaning), and the words of each kind: event name -> [(event
+    names, words, meaning)], one item per OV_WORD_* comment that names the event."""
     kinds = [(int(value), name, note) for name, value, note, _, kind in enum_members(tokens(read(PROGRAM)))
              if kind == "member" and name.startswith("OV_EVENT_")]
     words, current = {}, None
@@ -240,6 +242,11 @@ def prose(text):
     return IDENTIFIER.sub(lambda m: f"`{m.group(1)}`", text).replace("|", "\\|")
 
 
+def anchor(title):
+    """The link to a heading of the page, as the usual Markdown renderers make it."""
+    return "#" + re.sub(r"[^\w\- ]", "", title.lower()).replace(" ", "-")
+
+
 def generate():
     legend, groups, sub_tables = parse_services()
     kinds, words = parse_events()
@@ -256,8 +263,10 @@ def generate():
            "The *thread* column says `main` for operations that must be called from the main thread (the",
            "thread that runs the program's callbacks) and `any` for the rest.", "", "## Contents", ""]
     for title, slots in groups:
-        out.append(f"- {title} (slots {slots[0][0]}-{slots[-1][0]})")
-    out += ["- Event kinds and their words", "- Constants", "", "## Service table", ""]
+        heading = f"{title} (slots {slots[0][0]}-{slots[-1][0]})"
+        out.append(f"- [{heading}]({anchor(heading)})")
+    out += [f"- [Event kinds and their words]({anchor('Event kinds and their words')})",
+            f"- [Constants]({anchor('Constants')})", "", "## Service table", ""]
     seen = []
     for title, slots in groups:
         out += [f"### {title} (slots {slots[0][0]}-{slots[-1][0]})", "",
@@ -294,7 +303,7 @@ def generate():
     for value, name, note in kinds:
         if not note:
             problems.append(f"event kind {name} has no comment")
-        described = [f"{', '.join(names)}: {prose(meaning)}" for _, names, meaning in words.get(name, [])]
+        described = [f"{', '.join(listed)}: {prose(meaning)}" for _, listed, meaning in words.get(name, [])]
         out.append(f"| {value} | `{name}` | {prose(note)} | {'<br>'.join(described) or '-'} |")
     out.append("")
 
