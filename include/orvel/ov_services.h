@@ -479,7 +479,8 @@ typedef struct EngineServices {
      reference, resized to the new size). Fails: null (all OV_MAX_BITMAPS records used). Release with
      OV_ReleaseBitmap. */
   /* 105 */ Bitmap*(OV_CALL* OV_CreateBitmap)(const char* name, int width, int height, int type);
-  /* Selects the frame of a bitmap sequence (taken modulo the frame count; negative as 0). */
+  /* Shows one frame of a bitmap sequence (.bms): the index modulo the frame count, negative as 0; a bitmap without
+     frames is left alone. */
   /* 106 */ void(OV_CALL* OV_SetBitmapFrame)(Bitmap* bitmap, int frame_index);
   /* ---- Clear, scissor and render targets ------------------------------------------------------------------- */
   /* [main] Clears the current render target to a colour (0..1 each). */
