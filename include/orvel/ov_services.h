@@ -238,7 +238,8 @@ typedef struct EngineServices {
   /* 9 */ EngineMutex*(OV_CALL* OV_CreateMutex)(const char* name);
   /* Destroys a mutex made by OV_CreateMutex; null is ignored. */
   /* 10 */ void(OV_CALL* OV_DestroyMutex)(EngineMutex* mutex);
-  /* Locks a mutex; null is ignored. */
+  /* Locks a mutex, waiting for other threads; the thread holding it may lock it again and unlocks as often. Null
+     is ignored. */
   /* 11 */ void(OV_CALL* OV_LockMutex)(EngineMutex* mutex);
   /* Unlocks a mutex; null is ignored. */
   /* 12 */ void(OV_CALL* OV_UnlockMutex)(EngineMutex* mutex);
