@@ -240,8 +240,8 @@ enum {
      VideoParameters, which the program may change before the first video initialisation. */
   OV_WORD_SERVICES = 0,
   OV_WORD_VIDEO_PARAMETERS = 1,
-  /* OV_EVENT_LOGIN, OV_EVENT_LEADERBOARD, the purchase kinds and OV_EVENT_SOCIAL_LOGIN:
-     OV_RESULT_*. */
+  /* OV_EVENT_LOGIN, OV_EVENT_LEADERBOARD, OV_EVENT_PURCHASES_READY, OV_EVENT_ITEM_DATA,
+     OV_EVENT_PURCHASE_RESULT, OV_EVENT_SOCIAL_LOGIN: OV_RESULT_*. */
   OV_WORD_RESULT = 0,
   /* OV_EVENT_LOGIN: success: the player's online id (text); failure: the reason (text). */
   OV_WORD_LOGIN_PLAYER_ID = 1,

@@ -40,31 +40,31 @@ typedef struct ProgramEvent {
 /* Event types the engine and its services produce; the meaning of each one's words is in
    ov_constants.h (OV_WORD_*). */
 enum {
-  OV_EVENT_CHARACTER = 1,
-  OV_EVENT_POINTER_MOVED = 2,
-  OV_EVENT_WHEEL = 4,
-  OV_EVENT_POINTER_RELEASED = 5,
-  OV_EVENT_POINTER_PRESSED = 6,
-  OV_EVENT_CONSOLE_LINE = 7,
-  OV_EVENT_KEY_PRESSED = 8,
-  OV_EVENT_KEY_RELEASED = 9,
-  OV_EVENT_FOCUS_CHANGED = 10,
-  OV_EVENT_VIDEO_REINIT = 11,
-  OV_EVENT_SCREEN_SIZE = 12,
-  OV_EVENT_CLOSE_REQUESTED = 13,
-  OV_EVENT_REDRAW_RENDER_TARGET = 15,
-  OV_EVENT_CHECK_VIDEO_PARAMETERS = 16,
-  OV_EVENT_LOGIN = 17,
-  OV_EVENT_LEADERBOARD = 19,
-  OV_EVENT_PURCHASES_READY = 32,
-  OV_EVENT_ITEM_DATA = 33,
-  OV_EVENT_PURCHASE_RESULT = 34,
-  OV_EVENT_SOCIAL_LOGIN = 37, /* the social service's login is done */
-  OV_EVENT_CLOUD = 37,        /* the older name of OV_EVENT_SOCIAL_LOGIN */
-  OV_EVENT_SOCIAL = 38,
-  OV_EVENT_WORKSHOP = 42,
-  OV_EVENT_ACCOUNTS = 43,
-  OV_EVENT_EXTENSION = 63
+  OV_EVENT_CHARACTER = 1,               /* a character was typed */
+  OV_EVENT_POINTER_MOVED = 2,           /* a pointer (the mouse) moved */
+  OV_EVENT_WHEEL = 4,                   /* the mouse wheel turned */
+  OV_EVENT_POINTER_RELEASED = 5,        /* a pointer button went up */
+  OV_EVENT_POINTER_PRESSED = 6,         /* a pointer button went down */
+  OV_EVENT_CONSOLE_LINE = 7,            /* a line was entered in the console */
+  OV_EVENT_KEY_PRESSED = 8,             /* a key went down, or repeats while held */
+  OV_EVENT_KEY_RELEASED = 9,            /* a key went up */
+  OV_EVENT_FOCUS_CHANGED = 10,          /* the window gained or lost the focus */
+  OV_EVENT_VIDEO_REINIT = 11,           /* sent before and after the video mode changes */
+  OV_EVENT_SCREEN_SIZE = 12,            /* the screen size after a video mode change */
+  OV_EVENT_CLOSE_REQUESTED = 13,        /* the window's close button; answer OV_REFUSE_CLOSE to stay open */
+  OV_EVENT_REDRAW_RENDER_TARGET = 15,   /* a render-target bitmap lost its contents: draw it again */
+  OV_EVENT_CHECK_VIDEO_PARAMETERS = 16, /* before the first video initialisation */
+  OV_EVENT_LOGIN = 17,                  /* a leaderboard login finished */
+  OV_EVENT_LEADERBOARD = 19,            /* requested leaderboard scores arrived, or the request failed */
+  OV_EVENT_PURCHASES_READY = 32,        /* the in-app purchase service started */
+  OV_EVENT_ITEM_DATA = 33,              /* whether a purchasable item is owned */
+  OV_EVENT_PURCHASE_RESULT = 34,        /* a purchase finished */
+  OV_EVENT_SOCIAL_LOGIN = 37,           /* the social service's login is done */
+  OV_EVENT_CLOUD = 37,                  /* the older name of OV_EVENT_SOCIAL_LOGIN */
+  OV_EVENT_SOCIAL = 38,                 /* the friends list arrived */
+  OV_EVENT_WORKSHOP = 42,               /* a user-generated content submission finished */
+  OV_EVENT_ACCOUNTS = 43,               /* an accounts action (pair a gamepad, log out) */
+  OV_EVENT_EXTENSION = 63               /* a named platform event (a dropped file, a dialog's answer) */
 };
 
 /* Answer to OV_EVENT_CLOSE_REQUESTED that keeps the window open. */
