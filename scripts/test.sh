@@ -3,6 +3,7 @@
 #   native-asan  clang, AddressSanitizer + UndefinedBehaviorSanitizer, short libFuzzer runs
 #   native-tsan  ThreadSanitizer
 #   win32        the Windows build; its tests run under Wine with one Xvfb for the whole run
+#   sdk          the SDK made from both builds; the game template built against it alone and run
 # Exits non-zero when any build or test fails; every suite runs either way.
 set -uo pipefail
 
@@ -41,6 +42,18 @@ orvel_start_xvfb || failed+=("Xvfb")
 
 # Wine programs run one at a time: the frame checks read the shared screen.
 suite win32 -j 1
+
+# The SDK: the game template builds against an installed SDK alone, natively and for Windows, and
+# runs (under Wine with a screenshot whose regions are checked).
+stage "sdk"
+sdk=$(mktemp -d /tmp/orvel-sdk-XXXXXX)
+if scripts/make_sdk.sh "$sdk" &&
+   python3 tests/sdk/check_sdk.py --sdk "$sdk" --source-root "$ORVEL_ROOT" --wine-runner "$ORVEL_ROOT/scripts/wine-run.sh" \
+     --wine-prefix "$ORVEL_ROOT/build/win32/wineprefix"; then
+  rm -rf "$sdk"
+else
+  failed+=("sdk")
+fi
 
 stage "done"
 if [ ${#failed[@]} -gt 0 ]; then
