@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "base/console.h"
@@ -126,6 +128,27 @@ void OVI_ClearEventQueue() {
     taken.swap(event_queue);
   }
   for (QueuedEvent& queued : taken)
+    for (void* block : queued.owned) free(block);
+}
+
+std::vector<ProgramEvent> OVI_CopyQueuedEvents(bool (*kind)(int type)) {
+  std::vector<ProgramEvent> copied;
+  MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+  for (const QueuedEvent& queued : event_queue)
+    if (kind(queued.event.type)) copied.push_back(queued.event);
+  return copied;
+}
+
+void OVI_DropQueuedEvents(bool (*kind)(int type)) {
+  std::vector<QueuedEvent> dropped;
+  {
+    MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+    auto kept = std::stable_partition(event_queue.begin(), event_queue.end(),
+                                      [kind](const QueuedEvent& queued) { return !kind(queued.event.type); });
+    dropped.assign(std::make_move_iterator(kept), std::make_move_iterator(event_queue.end()));
+    event_queue.erase(kept, event_queue.end());
+  }
+  for (QueuedEvent& queued : dropped)
     for (void* block : queued.owned) free(block);
 }
 

@@ -1,6 +1,8 @@
 // The event queue, its dispatch to the program, and the key, analog and pointer states.
 #pragma once
 
+#include <vector>
+
 #include "orvel/orvel.h"
 #include "base/key_codes.h"
 
@@ -30,6 +32,10 @@ void OVI_SetRenderTargetAnnouncer(void (*announce)());
 void OVI_DispatchQueuedEvents();
 // Frees queued events without dispatching them (shutdown).
 void OVI_ClearEventQueue();
+// The queued events whose kind the test accepts, in posting order: copied (a recording), or taken
+// out of the queue with what they own freed (a replay drops the real input).
+std::vector<ProgramEvent> OVI_CopyQueuedEvents(bool (*kind)(int type));
+void OVI_DropQueuedEvents(bool (*kind)(int type));
 void OVI_ClearInputStates();  // 256 key words, the pointer buttons and the pointer record
 void OVI_ResetInputStates();  // every key word and analog value and the pointers (state reset)
 

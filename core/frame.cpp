@@ -218,7 +218,13 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
     if (!core.program_initialized) {
       OV_Log("Initializing Program '%s'..", program->title);
       core.program_initialized = true;
-      if (!program->init || !program->init()) OV_Report(LOG_ERROR, "Program initialization failed.");
+      if (!program->init || !program->init()) {
+        OV_Report(LOG_ERROR, "Program initialization failed.");
+        if (core.unattended) {  // the run goes on, but a scripted run must see it
+          OV_LogLevel(LOG_ERROR, "Program initialization failed: the unattended run will end with exit code 1.");
+          core.exit_code = 1;
+        }
+      }
     }
     if (core.reinit_requested) {
       OVI_FlushBatch();
@@ -267,6 +273,7 @@ void OVI_Frame() {
         OV_LogLevel(LOG_WARNING, "********************* Found negative time delta in OVI_Frame: %d", ms);
       ms = 1;
     }
+    ms = OVI_SubsystemsFrameStep(ms);
     float seconds = ms * 0.001f;
     // A module may hold the program's time still (an overlay covers the game): the updates of this
     // frame still run, with a step of 0.

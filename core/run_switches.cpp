@@ -84,12 +84,21 @@ bool OVI_ParseRunSwitches(const char* command_line, RunSwitches* out, std::strin
   *out = RunSwitches{};
   std::vector<std::string> words = Words(command_line);
   for (size_t i = 0; i < words.size(); ++i) {
-    if (words[i] != "-frames" && words[i] != "-screenshot") continue;
+    const std::string& word = words[i];
+    if (word != "-frames" && word != "-screenshot" && word != "-record" && word != "-replay") continue;
     if (i + 1 >= words.size()) {
-      *problem = words[i] + " needs a value";
+      *problem = word + " needs a value";
       return false;
     }
     const std::string& value = words[++i];
+    if (word == "-record" || word == "-replay") {
+      (word == "-record" ? out->record : out->replay) = value;
+      if (!out->record.empty() && !out->replay.empty()) {
+        *problem = "-record and -replay cannot be given together";
+        return false;
+      }
+      continue;
+    }
     if (words[i - 1] == "-frames") {
       if (!PositiveNumber(value, &out->frames)) {
         *problem = "-frames needs a positive number of frames, not '" + value + "'";
@@ -110,6 +119,8 @@ bool OVI_ParseRunSwitches(const char* command_line, RunSwitches* out, std::strin
   }
   return true;
 }
+
+const RunSwitches& OVI_RunSwitches() { return switches; }
 
 bool OVI_StartRunSwitches() {
   DropFrame();

@@ -13,6 +13,7 @@
 #include "core/configuration.h"
 #include "core/packages.h"
 #include "core/program.h"
+#include "core/input_replay.h"
 #include "core/renderers.h"
 #include "core/run_switches.h"
 #include "core/service_table.h"
@@ -242,6 +243,12 @@ const Subsystem subsystems[] = {
      .frame_begin = UpdateInput,
      .after_present = OVI_PostUpdateInputImplementations,
      .set_active = OVI_SetInputImplementationsActive},
+    {.name = "input replay",  // -record and -replay, after the input implementations have run
+     .pre_initialize = OVI_StartInputReplay,
+     .shutdown = OVI_FinishInputReplay,
+     .frame_begin = OVI_InputReplayFrameBegin,
+     .after_present = OVI_InputReplayAfterPresent,
+     .frame_step = OVI_InputReplayStep},
     {.name = "sound",
      .fill_slots = OVI_FillSoundSlots,
      .initialize = OVI_StartSound,
@@ -255,12 +262,12 @@ const Subsystem subsystems[] = {
 #pragma GCC diagnostic pop
 const int subsystem_count = static_cast<int>(sizeof subsystems / sizeof subsystems[0]);
 
-// Shutdown runs in the order the process ends in: the last frame's screenshot, the extension
-// modules (right after the program's shutdown, so that they can flush and close their services),
-// sound, then the renderer, the window and the input implementations it fed, the program library,
-// the log and last the file system.
-const char* const shutdown_order[] = {"run switches", "services", "sound",   "renderer",
-                                      "window",       "input",    "program", "log",      "files"};
+// Shutdown runs in the order the process ends in: the last frame's screenshot and the recording's
+// end, the extension modules (right after the program's shutdown, so that they can flush and close
+// their services), sound, then the renderer, the window and the input implementations it fed, the
+// program library, the log and last the file system.
+const char* const shutdown_order[] = {"run switches", "input replay", "services", "sound", "renderer",
+                                      "window",       "input",        "program",  "log",   "files"};
 
 const Subsystem* Find(const char* name) {
   for (const Subsystem& subsystem : subsystems)
@@ -278,6 +285,12 @@ const Subsystem* OVI_Subsystems(int* count) {
 const char* const* OVI_ShutdownOrder(int* count) {
   *count = static_cast<int>(sizeof shutdown_order / sizeof shutdown_order[0]);
   return shutdown_order;
+}
+
+int OVI_SubsystemsFrameStep(int milliseconds) {
+  for (const Subsystem& s : subsystems)
+    if (s.frame_step) milliseconds = s.frame_step(milliseconds);
+  return milliseconds;
 }
 
 bool OVI_SubsystemsPauseFrame() {

@@ -30,6 +30,9 @@ struct Subsystem {
   void (*renderer_started)();
   // Each frame before frame_begin: true holds the program's time still this frame (step 0).
   bool (*pauses_frame)();
+  // Each frame before frame_begin, with the frame's step in milliseconds (after the clamp): the step
+  // to use instead (a replay gives the recorded one; others answer it unchanged).
+  int (*frame_step)(int milliseconds);
   // After a video re-initialisation (the window and video parameters may be new).
   void (*video_reinitialized)();
 };
@@ -49,6 +52,8 @@ void OVI_CallSubsystems(void (*Subsystem::*hook)(Arguments...), Arguments... arg
     if (rows[i].*hook) (rows[i].*hook)(arguments...);
 }
 
+// The frame's step after every row's frame_step hook, in list order.
+int OVI_SubsystemsFrameStep(int milliseconds);
 // True when a row's pauses_frame hook answers true (every row is asked).
 bool OVI_SubsystemsPauseFrame();
 

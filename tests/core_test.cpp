@@ -690,6 +690,8 @@ TEST(RunSwitches, FramesAndScreenshotAreReadOrRefusedByName) {
       {"-frames 99999999999", false, 0, "", 0, "-frames needs a positive number of frames, not '99999999999'"},
       {"-screenshot shot.png@", false, 0, "", 0, "-screenshot FILE@N needs a positive frame number, not ''"},
       {"-screenshot @3", false, 0, "", 0, "-screenshot needs a file name"},
+      {"-record", false, 0, "", 0, "-record needs a value"},
+      {"-record a.rec -replay b.rec", false, 0, "", 0, "-record and -replay cannot be given together"},
   };
   for (const SwitchCase& c : cases) {
     RunSwitches switches;

@@ -11,6 +11,10 @@
                   first close request and accept the second; updates and renders stay quiet
      paint        clear render N to red, green, blue (N = 1, 2, 3; grey after) and draw a white
                   80 x 60 rectangle at 40, 30 over it
+     refuseinit   answer false from init (the run goes on)
+     post         post input events itself, as a player would cause them: key A down in update 1,
+                  the mouse to 30, 40 in update 2, key A up in update 3 (for recording sessions);
+                  every update logs the state of key A
    The variants v1359, getinterface and noexport build the same program with interface version
    1359, exporting only OV_GetInterface, or exporting neither interface function. */
 #include <stdint.h>
@@ -110,7 +114,7 @@ static ov_bool OV_CALL Init(void) {
     ov->OV_FreeFileList(list);
     ov->OV_DeleteFile("user://probe/note.txt");
   }
-  return 1;
+  return Has("refuseinit") ? 0 : 1;
 }
 
 static void OV_CALL Update(float seconds) {
@@ -125,6 +129,22 @@ static void OV_CALL Update(float seconds) {
     wanted.height = 600;
     wanted.windowed = 1;
     ov->ReinitializeWithParameters(wanted);
+  }
+  if (Has("post") || Has("-replay")) {
+    ProgramEvent event;
+    if (updates <= 3 && Has("post")) {
+      ov->OV_InitEvent(&event, updates == 2 ? OV_EVENT_POINTER_MOVED : updates == 1 ? OV_EVENT_KEY_PRESSED
+                                                                                    : OV_EVENT_KEY_RELEASED);
+      if (updates == 2) {
+        event.word[OV_WORD_POINTER_X] = 30;
+        event.word[OV_WORD_POINTER_Y] = 40;
+      } else {
+        event.word[OV_WORD_KEY_CODE] = OV_KEY_A;
+      }
+      ov->OV_PostEvent(&event);
+    }
+    ov->OV_Log("probe: key A %d mouse %d,%d", ov->OV_GetKeyState(OV_KEY_A), ov->OV_GetKeyState(OV_KEY_MOUSE_X),
+               ov->OV_GetKeyState(OV_KEY_MOUSE_Y));
   }
   if (updates >= frames) ov->OV_Quit();
 }

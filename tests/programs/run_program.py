@@ -69,12 +69,24 @@ CASES = {
     "missing_interface": ("probe_noexport", "", 1,
                           ["Program library file bad: Interface not found.", "Failed to initialize the application."],
                           ["probe: init"]),
+    "init_refused": ("probe", "refuseinit frames=2", 1,
+                     ["probe: init", "Program initialization failed: the unattended run will end with exit code 1.",
+                      "probe: update", "probe: shutdown"], []),
     "frames_switch": ("probe", "frames=100 -frames 4", 0,
                       ["-frames: the run ends after 4 frames.", "probe: init", "-frames: 4 frames run, shutting down.",
                        "probe: shutdown"], []),
     "bad_switch": ("probe", "-frames 0", 1,
                    ["Command line: -frames needs a positive number of frames, not '0'.",
                     "Failed to initialize the application."], ["probe: init"]),
+    # A session recorded from the input the probe causes itself, then replayed without it (below).
+    "replay_session": ("probe", "post frames=6 -record session.rec", 0,
+                       ["-record: the session's input goes to 'session.rec'.", "probe: event 8 65", "probe: key A 3",
+                        "probe: event 2 0", "probe: key A 2 mouse 30,40", "probe: event 9 65", "probe: key A 0",
+                        "-record: 7 frames written to 'session.rec'."], []),
+    "replay_refused": ("probe", "-replay cut.rec", 1,
+                       ["-replay: 'cut.rec' is refused: it has no end line (the recording was cut short).",
+                        "Failed to initialize the application."], ["probe: init"],
+                       {"prog.xml": prog_xml(), "cut.rec": "ORVEL input recording 1\nframe 1 0\nkey 65 3\n"}),
     "screenshot_frame": ("probe", "paint frames=100 -frames 3 -screenshot shot.png@2", 0,
                          ["-screenshot: frame 2 written to 'shot.png' (", "probe: shutdown"], []),
     "screenshot_last": ("probe", "paint frames=100 -frames 3 -screenshot shot.png", 0,
@@ -93,6 +105,27 @@ RENDERED_UNDER_WINE = {"sample", "screenshot_frame", "screenshot_last"}
 # the run reports it and ends with 1.
 SCREENSHOT_COLOURS = {"screenshot_frame": (0, 255, 0), "screenshot_last": (0, 0, 255)}
 HEADLESS_SCREENSHOT = "ReadFrame: the 'Headless' renderer keeps no picture of its frames."
+
+
+def check_replay(command, work, recorded):
+    """The failures of a replay of session.rec against the recorded run: the same events, key states
+    and steps, in the same updates, and the run ends with the recording."""
+    result = subprocess.run(command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    replayed = result.stdout.decode("utf-8", "replace")
+
+    def session(output):
+        # Event 16 carries addresses, which differ from run to run.
+        return [line.split("INFO: ", 1)[-1] for line in output.splitlines()
+                if any(mark in line for mark in ("probe: event", "probe: update", "probe: key A", "probe: render"))
+                and "probe: event 16 " not in line]
+
+    failures = [] if result.returncode == 0 else ["the replay's exit code is %d" % result.returncode]
+    if session(replayed) != session(recorded):
+        failures.append("the replay differs from the recording:\n  recorded: %s\n  replayed: %s" %
+                        (session(recorded), session(replayed)))
+    if "-replay: the recording's 7 frames are replayed; the run ends." not in replayed:
+        failures.append("the replay did not end with the recording:\n" + replayed)
+    return failures
 
 
 def check_screenshot(path, colour, output):
@@ -177,6 +210,9 @@ def main():
                      "probe: SystemInfo=DEPRECATED", "probe: OS=Windows ", "probe: accounts Logout"):
             if text not in output:
                 failures.append("Windows extension: missing %r" % text)
+    if args.case == "replay_session" and not failures:
+        failures += check_replay(args.wrapper + [runtime, "-unattended", "-headless", "frames=100", "-replay",
+                                                 "session.rec"], work, output)
     if args.case in SCREENSHOT_COLOURS and rendered:
         failures += check_screenshot(os.path.join(work, "shot.png"), SCREENSHOT_COLOURS[args.case], output)
     if args.case == "frames_switch" and output.count("probe: render") != 4:
