@@ -27,6 +27,7 @@ static int frames;
 static int frame_limit;
 static Bitmap* sprite;
 static float spin;
+static int clicks, keys;
 
 static ov_bool OV_CALL Init(void) {
   const char* line = program->video.command_line ? program->video.command_line : "";
@@ -85,11 +86,13 @@ static int OV_CALL Event(ProgramEvent event) {
   HelloScores_Event(ov, &event);
   switch (event.type) {
     case OV_EVENT_POINTER_PRESSED:
+      ++clicks;
       ov->OV_Log("hello: button %d pressed at %d,%d", event.word[3] & 0xffff, event.word[1], event.word[2]);
       HelloSoundClick((float)event.word[1], (float)program->video.width);
       break;
     case OV_EVENT_WHEEL: ov->OV_Log("hello: wheel %d", event.word[3] >> 16); break;
     case OV_EVENT_KEY_PRESSED:
+      ++keys;
       ov->OV_Log("hello: key %d pressed", event.word[0]);
       /* The event, not the key state: a quick tap can go down and up within one frame. */
       if (event.word[OV_WORD_KEY_CODE] == OV_KEY_ESCAPE) {
@@ -109,6 +112,10 @@ static void OV_CALL Shutdown(void) {
   if (sprite) program->ov->OV_ReleaseBitmap(sprite);
   HelloScores_Submit(program->ov, frames);
   program->ov->OV_Log("hello: shutdown after %d frames", frames);
+  /* Everything the session changed, so that a replayed session can be compared with its recording. */
+  program->ov->OV_Log("hello: state spin %.4f pointer %d,%d clicks %d keys %d", spin,
+                      program->ov->OV_GetKeyState(OV_KEY_MOUSE_X), program->ov->OV_GetKeyState(OV_KEY_MOUSE_Y), clicks,
+                      keys);
 }
 
 EXPORT ov_bool OV_CALL OV_GetProgramInterface(ProgramInterface* record, int version) {

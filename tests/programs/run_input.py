@@ -8,7 +8,8 @@ probe logs every event with the state of its key; the test checks them in order.
   run_input.py --runtime ORVEL_D3D9.exe --sample prog.dll --prog-xml prog.xml [--] wrapper...
 
 The second form runs the bundled sample with its own configuration instead: a click and the
-Escape key, which ends it.
+Escape key, which ends it. That session is recorded (-record) and then replayed (-replay) without
+real input: the replay must end in the sample's state and draw its last frame as the recording did.
 """
 import argparse
 import os
@@ -19,6 +20,8 @@ import sys
 import tempfile
 import threading
 import time
+
+from png_file import read_png
 
 GLOBAL_TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 PROG_XML = """<?xml version="1.0"?>
@@ -113,7 +116,7 @@ def run_sample(args):
         shutil.copy2(font, os.path.join(work, "fonts"))
     if os.path.exists(GLOBAL_TTF):
         shutil.copy2(GLOBAL_TTF, os.path.join(work, "global.ttf"))
-    run = Runtime(args.wrapper + [runtime, "-unattended"], work)
+    run = Runtime(args.wrapper + [runtime, "-unattended", "-record", "session.rec", "-screenshot", "recorded.png"], work)
     failures = []
     if run.wait_for("hello: init", 0, 90) < 0:
         failures.append("the sample did not start")
@@ -144,7 +147,46 @@ def run_sample(args):
             failures.append("exit code %d, expected 0" % run.process.returncode)
     except subprocess.TimeoutExpired:
         failures.append("the sample did not end")
+    if not failures:
+        failures += replay_sample(args, work, run)
     return finish(run, failures, work)
+
+
+def sample_state(lines):
+    states = [line.split("hello: state ", 1)[1] for line in lines if "hello: state " in line]
+    return states[-1] if states else None
+
+
+def replay_sample(args, work, recorded):
+    """The failures of a replay of the recorded session: the sample must end in the same state and
+    draw the same last frame (but for the frame-rate counter in the top-left corner)."""
+    run = Runtime(args.wrapper + [os.path.join(work, os.path.basename(args.runtime)), "-unattended", "-replay",
+                                  "session.rec", "-screenshot", "replayed.png"], work)
+    failures = []
+    try:
+        if run.process.wait(timeout=90) != 0:
+            failures.append("the replay's exit code is %d" % run.process.returncode)
+    except subprocess.TimeoutExpired:
+        failures.append("the replay did not end")
+    time.sleep(0.3)
+    with run.lock, recorded.lock:
+        want, got = sample_state(recorded.lines), sample_state(run.lines)
+        if not want or want != got:
+            failures.append("the replay ends in state %r, the recording in %r" % (got, want))
+        if failures:
+            print("\n".join(run.lines))
+    shots = [os.path.join(work, name) for name in ("recorded.png", "replayed.png")]
+    if not all(os.path.exists(shot) for shot in shots):
+        return failures + ["a screenshot is missing: %s" % [os.path.basename(s) for s in shots if not os.path.exists(s)]]
+    (width, height, recorded_pixel), (width2, height2, replayed_pixel) = read_png(shots[0]), read_png(shots[1])
+    if (width, height) != (width2, height2):
+        return failures + ["the replay's frame is %dx%d, the recording's %dx%d" % (width2, height2, width, height)]
+    differing = sum(1 for y in range(0, height, 4) for x in range(0, width, 4)
+                    if not (x < 64 and y < 32) and
+                    any(abs(a - b) > 8 for a, b in zip(recorded_pixel(x, y), replayed_pixel(x, y))))
+    if differing:
+        failures.append("%d sampled pixels of the replay's last frame differ from the recording's" % differing)
+    return failures
 
 
 def main():
