@@ -18,6 +18,8 @@ import os
 import re
 import sys
 
+from generated_doc import write_or_check
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SERVICES = "include/orvel/ov_services.h"
 PROGRAM = "include/orvel/ov_program.h"
@@ -329,22 +331,7 @@ def generate():
 
 def main():
     text, problems = generate()
-    for problem in problems:
-        print("api_reference: " + problem, file=sys.stderr)
-    path = os.path.join(ROOT, DOC)
-    if "--check" in sys.argv:
-        current = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
-        if current != text:
-            print(f"api_reference: {DOC} is out of date; run scripts/api_reference.py", file=sys.stderr)
-            return 1
-        if problems:
-            return 1
-        print(f"api_reference: {DOC} is up to date")
-        return 0
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(text)
-    return 1 if problems else 0
-
+    return write_or_check("api_reference", ROOT, DOC, text, problems, f"{DOC} is up to date")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -14,6 +14,8 @@ import os
 import re
 import sys
 
+from generated_doc import write_or_check
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HEADER = "include/orvel/ov_services.h"
 DOC = "docs/service-slots.md"
@@ -153,22 +155,7 @@ def generate():
 
 def main():
     text, problems = generate()
-    for problem in problems:
-        print("service_slots: " + problem, file=sys.stderr)
-    path = os.path.join(ROOT, DOC)
-    if "--check" in sys.argv:
-        current = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
-        if current != text:
-            print(f"service_slots: {DOC} is out of date; run scripts/service_slots.py", file=sys.stderr)
-            return 1
-        if problems:
-            return 1
-        print(f"service_slots: every slot is set by one file and {DOC} is up to date")
-        return 0
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(text)
-    return 1 if problems else 0
-
+    return write_or_check("service_slots", ROOT, DOC, text, problems, f"every slot is set by one file and {DOC} is up to date")
 
 if __name__ == "__main__":
     sys.exit(main())
