@@ -115,6 +115,19 @@ class Core : public testing::Test {
     core.last_frame_start = OVOS_Milliseconds() - static_cast<unsigned>(elapsed);
     OVI_Frame();
   }
+  // The calls with each measured step ("update N") read as the step asked of FrameAfter when it is
+  // at most a few milliseconds more: the clock runs on between setting the frame's start and the
+  // frame reading it, more so on a loaded machine.
+  std::vector<std::string> CallsWithSteps(std::initializer_list<int> asked) const {
+    std::vector<std::string> seen = calls;
+    for (std::string& call : seen) {
+      if (call.compare(0, 7, "update ") != 0) continue;
+      int step = atoi(call.c_str() + 7);
+      for (int want : asked)
+        if (step >= want && step <= want + 5) call = "update " + std::to_string(want);
+    }
+    return seen;
+  }
 };
 
 TEST_F(Core, FirstFrameInitialisesWithoutUpdateThenStepsAreClamped) {
@@ -124,7 +137,7 @@ TEST_F(Core, FirstFrameInitialisesWithoutUpdateThenStepsAreClamped) {
   FrameAfter(-5000);
   FrameAfter(50);
   std::vector<std::string> expected = {"init", "render", "update 30", "render", "update 1", "render", "update 50", "render"};
-  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(CallsWithSteps({50}), expected);
 }
 
 TEST_F(Core, UnbalancedPushIsReportedAfterRenderAndAtFrameEnd) {
@@ -173,7 +186,7 @@ TEST_F(Core, StereoRendersTwoPassesButUpdatesOnce) {
   OVI_Frame();
   FrameAfter(20);
   std::vector<std::string> expected = {"init", "render", "render", "update 20", "render", "render"};
-  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(CallsWithSteps({20}), expected);
 }
 
 struct RollbackCase {
@@ -340,7 +353,7 @@ TEST_F(Core, ProgramEventsArriveInTheNextFrameInPostingOrder) {
   EXPECT_TRUE(calls.empty());
   FrameAfter(10);
   std::vector<std::string> expected = {"event 100 100", "event 101 101", "event 102 102", "update 10", "render"};
-  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(CallsWithSteps({10}), expected);
 }
 
 TEST_F(Core, KeyStatesFollowEventsAndReadsClearThePressedBit) {
