@@ -210,6 +210,16 @@ class Parser {
     throw ParseAbort();
   }
   Node* Make(NodeKind kind, const ScannedToken& token) { return arena_->Make(kind, token.line, token.column); }
+  // Records the height of a newly built expression node from its operands'; a tree taller than
+  // the nesting bound ends parsing as deep nesting does.
+  Node* Grown(Node* node) {
+    int height = 0;
+    for (const Node* kid : node->kids)
+      if (kid && kid->height > height) height = kid->height;
+    node->height = height + 1;
+    if (node->height > kMaximumParseDepth) Fail("memory exhausted");
+    return node;
+  }
   // Whether the next tokens begin a declaration rather than an expression.
   bool DeclarationAhead() {
     return Peek().code == T_CONST || (TypeOfToken(Peek().code) && Peek(1).code != T_LEFT_PARENTHESIS);
@@ -448,7 +458,7 @@ class Parser {
     if (!unary) Fail("syntax error");
     ScannedToken token = Take();
     Node* right = Assignment();
-    return analyzer_->Assign(op, left, right, token);
+    return Grown(analyzer_->Assign(op, left, right, token));
   }
 
   Node* ConditionalExpression(bool* unary) {
@@ -459,7 +469,7 @@ class Parser {
     Node* yes = Expression();
     Expect(T_COLON);
     Node* no = Assignment();
-    return analyzer_->Conditional(condition, yes, no, token);
+    return Grown(analyzer_->Conditional(condition, yes, no, token));
   }
 
   Node* BinaryLevel(int level, bool* unary) {
@@ -474,7 +484,7 @@ class Parser {
       ScannedToken token = Take();
       bool ignored;
       Node* right = BinaryLevel(level + 1, &ignored);
-      left = analyzer_->Binary(op, left, right, token);
+      left = Grown(analyzer_->Binary(op, left, right, token));
     }
   }
 
@@ -491,7 +501,7 @@ class Parser {
     }
     ScannedToken token = Take();
     Node* operand = Unary();
-    return analyzer_->Unary(op, operand, token, false);
+    return Grown(analyzer_->Unary(op, operand, token, false));
   }
 
   Node* Postfix() {
@@ -502,13 +512,14 @@ class Parser {
         Take();
         Node* index = Expression();
         Expect(T_RIGHT_BRACKET);
-        value = analyzer_->Subscript(value, index, token);
+        value = Grown(analyzer_->Subscript(value, index, token));
       } else if (token.code == T_PERIOD) {
         Take();
-        value = analyzer_->Select(value, Expect(T_IDENTIFIER));
+        value = Grown(analyzer_->Select(value, Expect(T_IDENTIFIER)));
       } else if (token.code == T_INCREMENT_OP || token.code == T_DECREMENT_OP) {
         Take();
-        value = analyzer_->Unary(token.code == T_INCREMENT_OP ? OP_POST_INCREMENT : OP_POST_DECREMENT, value, token, true);
+        value = Grown(
+            analyzer_->Unary(token.code == T_INCREMENT_OP ? OP_POST_INCREMENT : OP_POST_DECREMENT, value, token, true));
       } else {
         return value;
       }
@@ -531,7 +542,7 @@ class Parser {
     switch (token.code) {
       case T_IDENTIFIER:
         Take();
-        if (Peek().code == T_LEFT_PARENTHESIS) return analyzer_->Call(token, CallArguments());
+        if (Peek().code == T_LEFT_PARENTHESIS) return Grown(analyzer_->Call(token, CallArguments()));
         return analyzer_->Identifier(token, Peek().code == T_PERIOD);
       case T_INT_CONSTANT:
       case T_FLOAT_CONSTANT:
@@ -547,13 +558,13 @@ class Parser {
         node->type = inner->type;
         node->array = inner->array;
         node->count = inner->count;
-        return node;
+        return Grown(node);
       }
       default:
         if (int type = TypeOfToken(token.code)) {
           Take();
           if (Peek().code != T_LEFT_PARENTHESIS) Fail("syntax error");
-          return analyzer_->Construct(token, type, CallArguments());
+          return Grown(analyzer_->Construct(token, type, CallArguments()));
         }
         Fail("syntax error");
     }

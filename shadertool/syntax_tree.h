@@ -60,6 +60,7 @@ struct Node {
   // Bit i set: kids[i] is an int expression used where a float is needed (declarators and
   // returns use bit 0 for their value).
   unsigned promoted = 0;
+  int height = 1;  // levels of the expression tree under and including this node (set by the parser)
   bool cast_form = false;               // a constructor written as a cast in HLSL
   Interface object = Interface::None;   // for Member (and the object identifiers)
   int member_index = -1;                // for Member: the index in its list
