@@ -93,6 +93,7 @@ class GLSLParserContext : public ParserContext {
  protected:
   std::string Declarations(const std::string& placeholder) override;
   std::string MemberText(const Node& member) override;
+  std::string BinaryText(const Node& node) override;
   std::string MainReturnText() override;
   // The vertex output written to gl_Position, or null.
   const VertexOutput* PositionOutput() const;

@@ -116,6 +116,18 @@ inline std::vector<FeatureCase> Cases() {
        "  output.texture_coordinate = input.texture_coordinate;\n"
        "  output.normal = (float4(input.normal, 0.0) * world_view_proj).xyz;\n}\n",
        0, false},
+      {"Matrices", pixel, 0,
+       "void main()\n{\n  float2x2 a = float2x2(1.0, 2.0, 3.0, 4.0);\n  float2x2 b = float2x2(float2(5.0, 6.0), a[1]);\n"
+       "  float2x2 p = a * b;\n  p *= a;\n  float2 v = tint.xy * p + (a * b)[0];\n"
+       "  float3 r = tint.xyz * rotation * rotation + rotation[1];\n  float3x3 q = rotation * rotation;\n"
+       "  output.color = float4(v, r.x + q[2].y, (tint.zw * a * 2.0).y);\n}\n",
+       0, true},
+      {"LongChain", pixel, 0,
+       "void main()\n{\n  float f = strength;\n  f = f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f"
+       " + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f"
+       " + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f;\n"
+       "  output.color = tint * f;\n}\n",
+       0, true},
       {"Transpose", vertex, ShaderTool::TARGET_ESSL20,
        "void main()\n{\n  float4x4 m = transpose(world_view_proj);\n  float4x4 n = m * world_view_proj;\n"
        "  n *= m;\n  output.position = input.position * n;\n  output.color = input.color;\n"

@@ -27,7 +27,7 @@ const FullText kDefaultShader[] = {
     {TARGET_ESSL20, SHADER_TYPE_VERTEX,
      "#version 100\n\nattribute vec4 _in_position;\nattribute vec4 _in_color;\nattribute vec2 _in_texture_coordinate;\n\n"
      "uniform mat4 world_view_proj;\n\nvarying vec4 _vary_position;\nvarying vec4 _vary_color;\n"
-     "varying vec2 _vary_texture_coordinate;\n\nvoid main()\n{\n\tgl_Position = _in_position * world_view_proj;\n"
+     "varying vec2 _vary_texture_coordinate;\n\nvoid main()\n{\n\tgl_Position = world_view_proj * _in_position;\n"
      "\t_vary_color = _in_color;\n\t_vary_texture_coordinate = _in_texture_coordinate;\n"
      "\t_vary_position = gl_Position;\n}\n"},
     {TARGET_ESSL20, SHADER_TYPE_PIXEL,
@@ -39,7 +39,7 @@ const FullText kDefaultShader[] = {
     {TARGET_GLSL21, SHADER_TYPE_VERTEX,
      "#version 120\n\nattribute vec4 _in_position;\nattribute vec4 _in_color;\nattribute vec2 _in_texture_coordinate;\n\n"
      "uniform mat4 world_view_proj;\n\nvarying vec4 _vary_position;\nvarying vec4 _vary_color;\n"
-     "varying vec2 _vary_texture_coordinate;\n\nvoid main()\n{\n\tgl_Position = _in_position * world_view_proj;\n"
+     "varying vec2 _vary_texture_coordinate;\n\nvoid main()\n{\n\tgl_Position = world_view_proj * _in_position;\n"
      "\t_vary_color = _in_color;\n\t_vary_texture_coordinate = _in_texture_coordinate;\n"
      "\t_vary_position = gl_Position;\n}\n"},
     {TARGET_GLSL21, SHADER_TYPE_PIXEL,

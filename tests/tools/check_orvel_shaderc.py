@@ -78,7 +78,7 @@ def main():
         '\toutput.position = input.position * world_view_proj;\n\toutput.color = input.color;\n}\n]]></node>\n'
         '<node type="pixel"><![CDATA[\nvoid main()\n{\n\toutput.color = input.color;\n}\n]]></node></array>\n'))
     for target, outdir, vertex_mark, pixel_mark in (
-            ("GLSL21", "out", "gl_Position = _in_position * world_view_proj;", "gl_FragColor = _vary_color;"),
+            ("GLSL21", "out", "gl_Position = world_view_proj * _in_position;", "gl_FragColor = _vary_color;"),
             ("HLSL9", None, "struct VertexInput", "float4 color : COLOR0;")):
         arguments = ["--target", target, "fx/tint.xml"] + (["-o", outdir] if outdir else [])
         result = run(*arguments)
