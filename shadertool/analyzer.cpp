@@ -134,6 +134,9 @@ Node* Analyzer::Constant(const ScannedToken& token) {
 
 Node* Analyzer::Select(Node* base, const ScannedToken& member) {
   if (base->object != Interface::None && base->kind == NodeKind::Identifier) {
+    // Globals are initialised before main has its input or output.
+    if (!current_function_)
+      messages_->Error(base->line, base->column, Format("Global initializers can not use '%s'.", base->text.c_str()));
     Node* node = Make(NodeKind::Member, member);
     node->kids.push_back(base);
     node->text = member.text;

@@ -131,8 +131,19 @@ std::string HLSLParserContext::MemberText(const Node& member) {
   }
 }
 
+// `input` and `output` are main's parameter and local, unless a helper function uses them: then
+// they are static copies that every function sees, main fills `input` from its parameter on entry
+// and returns `output` (statics start zeroed).
+std::string HLSLParserContext::FunctionsPrelude() {
+  if (!helpers_use_interface_) return "";
+  const char* prefix = shader_type_ == SHADER_TYPE_VERTEX ? "Vertex" : "Pixel";
+  return Format("static %sInput input;\nstatic %sOutput output;\n", prefix, prefix);
+}
+
 std::string HLSLParserContext::MainBegin() {
   const char* prefix = shader_type_ == SHADER_TYPE_VERTEX ? "Vertex" : "Pixel";
+  if (helpers_use_interface_)
+    return Format("%sOutput main(%sInput _main_input)\n{\n\tinput = _main_input;\n", prefix, prefix);
   return Format("%sOutput main(%sInput input)\n{\n\t%sOutput output;\n", prefix, prefix, prefix);
 }
 

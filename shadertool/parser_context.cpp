@@ -68,13 +68,35 @@ const Node* ParserContext::TextureArgument(const Node& call) {
   return node && node->kind == NodeKind::Member ? node : nullptr;
 }
 
+namespace {
+
+// Whether the tree under `node` names the implicit input or output object.
+bool UsesInterface(const Node* node) {
+  if (!node) return false;
+  if (node->kind == NodeKind::Member && (node->object == Interface::Input || node->object == Interface::Output))
+    return true;
+  for (const Node* kid : node->kids)
+    if (UsesInterface(kid)) return true;
+  return UsesInterface(node->body);
+}
+
+}  // namespace
+
 bool ParserContext::Generate(const Node* unit, std::string* code) {
   SetUpTemplate();
+  for (const Node* item : unit->kids)
+    if (item->kind == NodeKind::Function && item->text != "main" && UsesInterface(item->body)) helpers_use_interface_ = true;
   std::string main;
+  bool prelude_written = false;
   for (const Node* item : unit->kids) {
     if (item->kind == NodeKind::Declaration) {
       main += DeclarationText(*item, true) + "\n";
       continue;
+    }
+    if (!prelude_written) {
+      std::string prelude = FunctionsPrelude();
+      if (!prelude.empty()) main += (main.empty() ? "" : "\n") + prelude;
+      prelude_written = true;
     }
     // A function or a prototype.
     bool is_main = item->text == "main" && item->body;

@@ -60,6 +60,8 @@ class ParserContext {
   virtual std::string Converted(const std::string& text) const { return text; }
   // A return statement inside "main".
   virtual std::string MainReturnText() = 0;
+  // Declarations written before the functions (after the global declarations of the source).
+  virtual std::string FunctionsPrelude() { return ""; }
   // The text of `kid` of `node`, converted when its promoted bit is set.
   std::string Operand(const Node& node, size_t kid);
   std::string Arguments(const Node& call, size_t first = 0);
@@ -77,6 +79,8 @@ class ParserContext {
   std::map<std::string, std::string> function_names_;  // built-in renames
   std::vector<std::string> extensions_;
   bool in_main_ = false;
+  // A function other than main reads `input` or writes `output`.
+  bool helpers_use_interface_ = false;
 };
 
 class GLSLParserContext : public ParserContext {
@@ -130,6 +134,7 @@ class HLSLParserContext : public ParserContext {
   std::string BinaryText(const Node& node) override;
   std::string ConstructorText(const Node& node) override;
   std::string MainReturnText() override { return "return output;"; }
+  std::string FunctionsPrelude() override;
 
  private:
   void ReplaceConstantBuffer();

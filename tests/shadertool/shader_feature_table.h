@@ -128,6 +128,17 @@ inline std::vector<FeatureCase> Cases() {
        " + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f;\n"
        "  output.color = tint * f;\n}\n",
        0, true},
+      {"HelperReadsInput", pixel, 0,
+       "float4 tap(float2 offset)\n{\n  return sampleTexture(texture.diffuse, input.texture_coordinate + offset) * input.color;\n}\n"
+       "void blend(float4 colour)\n{\n  output.color = output.color + colour * 0.25;\n}\n"
+       "void main()\n{\n  output.color = float4(0.0);\n  blend(tap(float2(0.01, 0.0)));\n  blend(tap(float2(-0.01, 0.0)));\n"
+       "  blend(tap(offsets[0]) + tap(offsets[1]));\n  if (output.color.a < 0.5)\n    return;\n  output.color.rgb *= tint.rgb;\n}\n",
+       0, false},
+      {"HelperWritesOutput", vertex, 0,
+       "void place(float4 position)\n{\n  output.position = position * world_view_proj;\n  output.normal = input.normal;\n}\n"
+       "void main()\n{\n  place(input.position);\n  output.color = input.color;\n"
+       "  output.texture_coordinate = input.texture_coordinate;\n}\n",
+       0, false},
       {"Transpose", vertex, ShaderTool::TARGET_ESSL20,
        "void main()\n{\n  float4x4 m = transpose(world_view_proj);\n  float4x4 n = m * world_view_proj;\n"
        "  n *= m;\n  output.position = input.position * n;\n  output.color = input.color;\n"

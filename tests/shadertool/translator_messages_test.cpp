@@ -58,6 +58,10 @@ const MessageCase kCases[] = {
     {"EmptyMain", "void main()\n{\n}\n", "Error (11:1): Function 'main' can not have an empty body.\n"},
     {"TooDeep", InMain("  float f = " + std::string(300, '(') + "1.0" + std::string(300, ')') + ";"),
      "Error (12:112): memory exhausted\n"},
+    {"GlobalInitializerReadsInput", "float4 start = input.color;\nfloat4 end = tint;\n" + InMain(""),
+     "Error (10:16): Global initializers can not use 'input'.\n"},
+    {"GlobalInitializerReadsOutput", "float4 start = output.color * 2.0;\n" + InMain(""),
+     "Error (10:16): Global initializers can not use 'output'.\n"},
     // Scopes and functions.
     {"ShadowedGlobal", "float a;\n" + InMain("  for (int i = 0; i < 2; i++)\n  {\n    float a = 1.0;\n  }"),
      "Error (15:11): Variable 'a' has already been declared in the same or an outer scope.\n"},
