@@ -175,6 +175,13 @@ std::string HLSLParserContext::ConstructorText(const Node& node) {
   return ParserContext::ConstructorText(node);
 }
 
+// A cast binds looser than a selection: (float3)(x).xyz would select from x.
+std::string HLSLParserContext::SelectedText(const Node& base) {
+  std::string text = ExpressionText(base);
+  if (base.kind == NodeKind::Constructor && base.cast_form && base.kids.size() == 1) return "(" + text + ")";
+  return text;
+}
+
 std::string HLSLParserContext::CallText(const Node& call) {
   if ((call.text == "all" || call.text == "any") && !call.kids.empty() && IsIntType(call.kids[0]->type))
     return Format("%s((bool%c)%s)", call.text.c_str(), '0' + VectorSize(call.kids[0]->type), Arguments(call).c_str());

@@ -232,9 +232,9 @@ std::string ParserContext::ExpressionText(const Node& node) {
     case NodeKind::BoolConstant: return node.text;
     case NodeKind::Parenthesis: return Wrapped("(", ExpressionText(*node.kids[0]), ")");
     case NodeKind::Member: return MemberText(node);
-    case NodeKind::Swizzle: return ExpressionText(*node.kids[0]) + "." + node.text;
+    case NodeKind::Swizzle: return SelectedText(*node.kids[0]) + "." + node.text;
     case NodeKind::Subscript: {
-      std::string base = ExpressionText(*node.kids[0]);
+      std::string base = SelectedText(*node.kids[0]);
       return base + "[" + ExpressionText(*node.kids[1]) + "]";
     }
     case NodeKind::Unary: {

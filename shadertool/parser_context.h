@@ -56,6 +56,8 @@ class ParserContext {
   virtual std::string FloatConstantText(const std::string& text) const { return text; }
   virtual std::string BinaryText(const Node& node);
   virtual std::string ConstructorText(const Node& node);
+  // The value whose components or elements are selected (`x` of `x.yz` and `x[i]`).
+  virtual std::string SelectedText(const Node& base) { return ExpressionText(base); }
   // An int expression used as a float (the operand's text given).
   virtual std::string Converted(const std::string& text) const { return text; }
   // A return statement inside "main".
@@ -133,6 +135,7 @@ class HLSLParserContext : public ParserContext {
   std::string MemberText(const Node& member) override;
   std::string BinaryText(const Node& node) override;
   std::string ConstructorText(const Node& node) override;
+  std::string SelectedText(const Node& base) override;
   std::string MainReturnText() override { return "return output;"; }
   std::string FunctionsPrelude() override;
 

@@ -34,6 +34,10 @@ inline std::vector<FeatureCase> Cases() {
        "  float2x2 m = float2x2(float2(1.0, 0.0), float2(0.0, 1.0));\n"
        "  output.color = float4(x, f) + float4(w, m[0]);\n}\n",
        0, true},
+      {"SelectionOfACast", pixel, 0,
+       "void main()\n{\n  float3 c = float3(strength).xyz;\n  float2 d = float2(tint).yx;\n  float e = float4(strength).w;\n"
+       "  output.color = float4(c, d.x + e);\n}\n",
+       0, true},
       {"Swizzles", pixel, 0,
        "void main()\n{\n"
        "  float4 v = tint.wzyx;\n  float3 c = v.rgb;\n  float2 u = v.xy;\n  v.xy = u.yx;\n  float s = c.b;\n"
