@@ -52,6 +52,12 @@ const KeywordMap& Keywords(KeywordTable table) {
   return table == KeywordTable::Language ? language : preprocessor;
 }
 
+}  // namespace
+
+bool IsLanguageKeyword(const std::string& word) { return Keywords(KeywordTable::Language).count(word) != 0; }
+
+namespace {
+
 // Punctuation, longest first where two share a beginning.
 struct Punctuation {
   const char* text;
