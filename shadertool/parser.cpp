@@ -140,6 +140,11 @@ int AssignmentOperator(int code) {
   }
 }
 
+bool AssignmentOperatorCode(int op) {
+  return op == OP_ASSIGN || op == OP_MULTIPLY_ASSIGN || op == OP_DIVIDE_ASSIGN || op == OP_ADD_ASSIGN ||
+         op == OP_SUBTRACT_ASSIGN;
+}
+
 // The binary levels from the loosest: token and operator pairs per level.
 struct BinaryRow {
   int token;
@@ -218,6 +223,22 @@ class Parser {
       if (kid && kid->height > height) height = kid->height;
     node->height = height + 1;
     if (node->height > kMaximumParseDepth) Fail("memory exhausted");
+    // A constant expression: operators, constructors, selections and built-in calls (texture
+    // sampling aside) over constants.
+    bool foldable = false;
+    switch (node->kind) {
+      case NodeKind::Parenthesis: case NodeKind::Unary: case NodeKind::Conditional: case NodeKind::Constructor:
+      case NodeKind::Swizzle: case NodeKind::Subscript:
+        foldable = true;
+        break;
+      case NodeKind::Binary: foldable = !AssignmentOperatorCode(node->op); break;
+      case NodeKind::Call: foldable = node->builtin && node->text.compare(0, 13, "sampleTexture") != 0; break;
+      default: break;
+    }
+    if (foldable) {
+      node->constant_value = true;
+      for (const Node* kid : node->kids) node->constant_value = node->constant_value && kid && kid->constant_value;
+    }
     return node;
   }
   // Whether the next tokens begin a declaration rather than an expression.
@@ -354,6 +375,7 @@ class Parser {
         Node* statement = Make(NodeKind::If, token);
         Expect(T_LEFT_PARENTHESIS);
         statement->kids.push_back(Expression());
+        analyzer_->CheckCondition(statement->kids[0]);
         Expect(T_RIGHT_PARENTHESIS);
         statement->kids.push_back(Statement());
         if (Accept(T_ELSE)) statement->kids.push_back(Statement());
@@ -365,8 +387,9 @@ class Parser {
         analyzer_->OpenScope();
         Expect(T_LEFT_PARENTHESIS);
         statement->kids.push_back(Condition());
+        analyzer_->CheckCondition(statement->kids[0]);
         Expect(T_RIGHT_PARENTHESIS);
-        statement->kids.push_back(StatementNoNewScope());
+        statement->kids.push_back(LoopBody());
         analyzer_->CloseScope();
         return statement;
       }
@@ -374,10 +397,13 @@ class Parser {
         Take();
         Node* statement = Make(NodeKind::DoWhile, token);
         analyzer_->OpenScope();
+        analyzer_->EnterLoop();
         statement->kids.push_back(Statement());
+        analyzer_->LeaveLoop();
         Expect(T_WHILE);
         Expect(T_LEFT_PARENTHESIS);
         statement->kids.push_back(Expression());
+        analyzer_->CheckCondition(statement->kids[1]);
         Expect(T_RIGHT_PARENTHESIS);
         Expect(T_SEMICOLON);
         analyzer_->CloseScope();
@@ -390,10 +416,11 @@ class Parser {
         Expect(T_LEFT_PARENTHESIS);
         statement->kids.push_back(DeclarationAhead() ? DeclarationStatement() : ExpressionStatement());
         statement->kids.push_back(Peek().code == T_SEMICOLON ? nullptr : Condition());
+        analyzer_->CheckCondition(statement->kids[1]);
         Expect(T_SEMICOLON);
         statement->kids.push_back(Peek().code == T_RIGHT_PARENTHESIS ? nullptr : Expression());
         Expect(T_RIGHT_PARENTHESIS);
-        statement->kids.push_back(StatementNoNewScope());
+        statement->kids.push_back(LoopBody());
         analyzer_->CloseScope();
         return statement;
       }
@@ -402,10 +429,12 @@ class Parser {
       case T_DISCARD: {
         Take();
         Expect(T_SEMICOLON);
-        return Make(token.code == T_CONTINUE ? NodeKind::Continue
-                    : token.code == T_BREAK  ? NodeKind::Break
-                                             : NodeKind::Discard,
-                    token);
+        Node* jump = Make(token.code == T_CONTINUE ? NodeKind::Continue
+                          : token.code == T_BREAK  ? NodeKind::Break
+                                                   : NodeKind::Discard,
+                          token);
+        analyzer_->CheckJump(jump);
+        return jump;
       }
       case T_RETURN: {
         Take();
@@ -418,6 +447,14 @@ class Parser {
       default:
         return ExpressionStatement();
     }
+  }
+
+  // The body of a while or for loop.
+  Node* LoopBody() {
+    analyzer_->EnterLoop();
+    Node* body = StatementNoNewScope();
+    analyzer_->LeaveLoop();
+    return body;
   }
 
   Node* ExpressionStatement() {

@@ -56,7 +56,8 @@ struct Node {
   int type = 0;        // value type; declared type for declarators; return type for functions
   int count = 1;       // array length of a constant array (with `array`)
   bool array = false;  // the value is a whole array
-  bool is_const = false;
+  bool is_const = false;    // a const variable or a constant of the description (not assignable)
+  bool constant_value = false;  // the value is known when compiling (a constant expression)
   // Bit i set: kids[i] is an int expression used where a float is needed (declarators and
   // returns use bit 0 for their value).
   unsigned promoted = 0;

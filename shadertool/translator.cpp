@@ -21,6 +21,7 @@ Translation TranslateSource(const Description& description, int target, int type
     NodeArena arena;
     Analyzer analyzer(description, type, &arena, &messages);
     Node* unit = Parse(text, first_line, &analyzer, &arena, &messages);
+    if (messages.errors == 0) analyzer.Finish();
     if (messages.errors == 0) {
       std::string code;
       if (context->Generate(unit, &code)) result.code = code;

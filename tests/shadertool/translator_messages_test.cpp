@@ -102,6 +102,52 @@ const MessageCase kCases[] = {
     {"LogicOnFloats", InMain("  bool b = strength && flag;"), "Error (12:21): No operator '&&' matches these operands.\n"},
     {"ConditionNotBool", InMain("  float f = strength ? 1.0 : 0.0;"),
      "Error (12:22): No operator '?' matches these operands.\n"},
+    // Programs no target compiles.
+    {"AssignInputInPixelShader", InMain("  input.color = tint;"),
+     "Error (12:15): Can not assign to 'input' in a pixel shader.\n"},
+    {"ConditionsNotBool",
+     InMain("  if (strength)\n    discard;\n  while (count)\n    ;\n  for (int i = 0; i; i++)\n    ;\n  do\n    ;\n"
+            "  while (strength);\n  if (flag && strength > 0.0)\n    ;"),
+     "Error (12:7): Condition must be of type bool.\nError (14:10): Condition must be of type bool.\n"
+     "Error (16:19): Condition must be of type bool.\nError (20:10): Condition must be of type bool.\n"},
+    {"ReturnTypes",
+     "float f()\n{\n  return tint;\n}\nvoid g()\n{\n  return 1.0;\n}\nfloat h()\n{\n  return;\n}\n"
+     "float i()\n{\n  return count;\n}\n" + InMain(""),
+     "Error (12:3): Function 'f' must return a 'float'.\nError (16:3): Function 'g' can not return a value.\n"
+     "Error (20:3): Function 'h' must return a 'float'.\n"},
+    {"AssignToConstantsAndExpressions",
+     "const float k = 1.0;\n" +
+         InMain("  k = 2.0;\n  strength = 1.0;\n  tint.x += 1.0;\n  (strength) = 1.0;\n  abs(strength) = 1.0;\n"
+                "  float f = 1.0;\n  (f + 1.0)++;\n  ++strength;\n  f = 2.0;\n  f++;"),
+     "Error (13:5): Can not assign to constant 'k'.\nError (14:12): Can not assign to constant 'strength'.\n"
+     "Error (15:10): Can not assign to constant 'tint'.\nError (16:14): Can not assign to constant 'strength'.\n"
+     "Error (17:17): Can not assign to an expression.\nError (19:12): Can not assign to an expression.\n"
+     "Error (20:3): Can not assign to constant 'strength'.\n"},
+    {"ConstLocalsNeedConstantInitializers",
+     InMain("  const float a = 2.0 * 3.0;\n  const float b = a + 1.0;\n  const float c = strength;\n"
+            "  const float4 d = float4(a, b, 0.0, 1.0);\n  const float e = sin(a) + float(2);\n  float x = 1.0;\n"
+            "  const float g = x;\n  const float z;"),
+     "Error (14:15): Const variable 'c' needs a constant initializer.\n"
+     "Error (18:15): Const variable 'g' needs a constant initializer.\n"
+     "Error (19:15): Const variable 'z' needs a constant initializer.\n"},
+    {"RepeatedComponentsAssigned",
+     InMain("  float4 v = tint;\n  v.xx = float2(1.0, 2.0);\n  v.xy = v.xx;\n  v.rgr += float3(1.0);"),
+     "Error (13:5): Repeated components in the assigned selection 'xx'.\n"
+     "Error (15:5): Repeated components in the assigned selection 'rgr'.\n"},
+    {"JumpsOutsideLoops",
+     "float f()\n{\n  break;\n  return 1.0;\n}\n" +
+         InMain("  continue;\n  for (int i = 0; i < 2; i++)\n  {\n    if (i == 1)\n      break;\n    continue;\n  }\n"
+                "  while (flag)\n    break;\n  do\n    continue;\n  while (flag);"),
+     "Error (12:3): 'break' is only allowed in a loop.\nError (17:3): 'continue' is only allowed in a loop.\n"},
+    {"VoidVariables", "void g;\n" + InMain("  void v;"),
+     "Error (10:6): Variable 'g' can not be void.\nError (13:8): Variable 'v' can not be void.\n"},
+    {"ArrayToValue", InMain("  float2 v = offsets;\n  float f = offsets;"),
+     "Error (12:10): No operator '=' matches these operands.\nError (13:9): No operator '=' matches these operands.\n"},
+    {"Recursion",
+     "float f(float x);\nfloat g(float x)\n{\n  return f(x);\n}\nfloat f(float x)\n{\n  return g(x) + 1.0;\n}\n"
+     "float h()\n{\n  return h();\n}\n" + InMain("  float a = f(1.0) + h();"),
+     "Error (13:10): Recursive call of function 'f'.\nError (21:10): Recursive call of function 'h'.\n"},
+    {"NoMain", "float f()\n{\n  return 1.0;\n}\n", "Error: Function 'main' is not defined.\n"},
     {"MessagesAreCollected", InMain("  float f = missing;\n  float g = tint.xg;\n  int i = strength;"),
      "Error (12:13): Undeclared identifier 'missing'.\nError (13:18): Invalid component selection 'xg' used.\n"
      "Error (14:7): Assigning non-integer type to an integer type.\n"},
@@ -120,6 +166,12 @@ TEST_P(TranslatorMessages, ReportsWithPositions) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranslatorMessages, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+TEST(TranslatorMessages, DiscardOnlyInPixelShaders) {
+  Translation translation = TranslateSource(shader_fixtures::FeatureDescription(), TARGET_HLSL9, SHADER_TYPE_VERTEX,
+                                            "void main()\n{\n  discard;\n}\n", 10);
+  EXPECT_EQ("Error (12:3): 'discard' is only allowed in a pixel shader.\n", translation.messages);
+}
 
 TEST(TranslatorMessages, NoSourceForTheTarget) {
   Description description = shader_fixtures::DefaultDescription();
