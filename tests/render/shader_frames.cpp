@@ -209,12 +209,13 @@ void RenderLikeTheSample() {
 
 // Blue background; a green rectangle from the shader's constant although the vertex colour is
 // red; a red one without a shader; a yellow one "with" the shader that failed to load.
-// The 3x3 and 2x2 constants set row by row (the shader reads row 1 of each), and the
-// dimensions of the 8x8 sprite bound to stage 1 only.
+// The 3x3 and 2x2 constants set column by column, as FLOAT4X4 constants are (the shader reads row
+// 1 of each), and the dimensions of the 8x8 sprite bound to stage 1 only.
 void RenderMatrices() {
   ov.OV_Clear(0.2f, 0.4f, 0.6f);
-  const float shear[9] = {0.1f, 0.2f, 0.3f, 0.0f, 1.0f, 0.5f, 0.7f, 0.8f, 0.9f};
-  const float turn[4] = {0.1f, 0.2f, 0.75f, 0.4f};
+  // Rows (0.1, 0.2, 0.3), (0, 1, 0.5), (0.7, 0.8, 0.9) and (0.1, 0.2), (0.75, 0.4).
+  const float shear[9] = {0.1f, 0.0f, 0.7f, 0.2f, 1.0f, 0.8f, 0.3f, 0.5f, 0.9f};
+  const float turn[4] = {0.1f, 0.75f, 0.2f, 0.4f};
   ov.shaders->SetShader(matrices);
   ov.shaders->SetPixelConstant(matrices, ov.shaders->GetPixelConstantIndex(matrices, "shear"), 1, shear);
   ov.shaders->SetPixelConstant(matrices, ov.shaders->GetPixelConstantIndex(matrices, "turn"), 1, turn);

@@ -1,7 +1,8 @@
 // Matrices mean the same on every target (docs/shading-language.md): a constructor's arguments
 // fill rows, `m[i]` is row i, `v * m` multiplies the row vector v by m, `a * b` is the matrix
-// product, and an uploaded constant's data is its rows one after another. Each case folds a
-// pixel shader with non-symmetric matrices to the four numbers each target computes
+// product, and an uploaded constant's data is the matrix column by column (the engine's
+// transforms, kept row by row for column vectors, are the same bytes). Each case folds a pixel
+// shader with non-symmetric matrices to the four numbers each target computes
 // (constant_folder.h), for matrices built in the shader and for uploaded constants alike.
 #include <gtest/gtest.h>
 
@@ -29,11 +30,15 @@ Description MatrixDescription() {
   return description;
 }
 
-// The uploaded data of each matrix constant: 1, 2, 3 ... in the order the program hands them
-// to the engine (row by row).
-std::string UploadedValues(int count) {
+// The uploaded data of each matrix constant: 1, 2, 3 ... as the program hands them to the
+// engine; `transposed` lists them row by row of the n x n matrix they fill when read in order
+// (element (r, c) is number c * n + r + 1).
+std::string UploadedValues(int size, bool transposed) {
   std::string text;
-  for (int i = 1; i <= count; ++i) text += (i > 1 ? ", " : "") + std::to_string(i) + ".0";
+  for (int i = 0; i < size * size; ++i) {
+    int value = transposed ? (i % size) * size + i / size + 1 : i + 1;
+    text += (i ? ", " : "") + std::to_string(value) + ".0";
+  }
   return text;
 }
 
@@ -44,29 +49,30 @@ void ReplaceLine(std::string* code, const std::string& line, const std::string& 
 }
 
 // Stands in for the renderer's upload of the matrix constants: each declaration is replaced by a
-// constant holding what the target's shader reads after the upload. A GLSL renderer hands the
-// bytes to glUniformMatrix*fv without transposing, which fills columns in order, as the GLSL
-// constructor does; the Direct3D renderers write the transposed data, so each register holds a
-// column of the rows given, which HLSL reads (column-major) as the rows given, as its
-// constructor does.
+// constant holding what the target's shader reads after the upload. The Direct3D 9 renderer
+// writes the data with SetMatrixTranspose, so HLSL reads the transpose of the data taken row by
+// row (HLSL11 the same); a GLSL renderer hands the data over transposed too (glUniformMatrix*fv
+// with transpose GL_TRUE, or transposed first under GLSL ES), so GLSL holds the data row by row,
+// which its column-filling constructor gets from the transposed order.
 void UploadMatrices(std::string* code, int target) {
   struct Matrix {
     const char* name;
     const char* glsl;
     const char* hlsl;
-    int count;
+    int size;
   };
-  const Matrix matrices[] = {{"m", "mat2", "float2x2", 4}, {"r3", "mat3", "float3x3", 9}, {"u", "mat4", "float4x4", 16}};
+  const Matrix matrices[] = {{"m", "mat2", "float2x2", 2}, {"r3", "mat3", "float3x3", 3}, {"u", "mat4", "float4x4", 4}};
   bool hlsl = target == TARGET_HLSL9 || target == TARGET_HLSL11;
   std::string definitions;
   for (const Matrix& matrix : matrices) {
-    std::string values = UploadedValues(matrix.count);
     if (hlsl) {
       ReplaceLine(code, std::string(target == TARGET_HLSL11 ? "\t" : "") + matrix.hlsl + " " + matrix.name + ";", "");
-      definitions += std::string("static const ") + matrix.hlsl + " " + matrix.name + " = " + matrix.hlsl + "(" + values + ");\n";
+      definitions += std::string("static const ") + matrix.hlsl + " " + matrix.name + " = transpose(" + matrix.hlsl + "(" +
+                     UploadedValues(matrix.size, false) + "));\n";
     } else {
       ReplaceLine(code, std::string("uniform ") + matrix.glsl + " " + matrix.name + ";",
-                  std::string("const ") + matrix.glsl + " " + matrix.name + " = " + matrix.glsl + "(" + values + ");\n");
+                  std::string("const ") + matrix.glsl + " " + matrix.name + " = " + matrix.glsl + "(" +
+                      UploadedValues(matrix.size, true) + ");\n");
     }
   }
   if (hlsl) code->insert(code->find("PixelOutput main"), definitions);
@@ -98,13 +104,14 @@ const MatrixCase kCases[] = {
     {"Transpose",
      "  float2x2 t = transpose(float2x2(1.0, 2.0, 3.0, 4.0));\n  output.color = float4(t[0], float2(0.0, 1.0) * t);",
      {1, 3, 2, 4}, TARGET_ESSL20},
-    {"Uploaded2x2", "  output.color = float4(float2(1.0, 0.0) * m, m[1]);", {1, 2, 3, 4}, 0},
+    // m holds 1, 2, 3, 4 column by column: its rows are (1, 3) and (2, 4).
+    {"Uploaded2x2", "  output.color = float4(float2(1.0, 0.0) * m, m[1]);", {1, 3, 2, 4}, 0},
     {"UploadedRowsAgreeWithProducts",
      "  float2 w = float2(2.0, 1.0);\n  float2 sum = w.x * m[0] + w.y * m[1];\n"
      "  output.color = float4(w * m - sum, (m * float2x2(0.0, 1.0, 1.0, 0.0))[0]);",
-     {0, 0, 2, 1}, 0},
-    {"Uploaded3x3", "  output.color = float4(float3(0.0, 0.0, 1.0) * r3, r3[0].y);", {7, 8, 9, 2}, 0},
-    {"Uploaded4x4", "  output.color = float4(0.0, 1.0, 0.0, 0.0) * u + u[2];", {14, 16, 18, 20}, 0},
+     {0, 0, 3, 1}, 0},
+    {"Uploaded3x3", "  output.color = float4(float3(0.0, 0.0, 1.0) * r3, r3[0].y);", {3, 6, 9, 4}, 0},
+    {"Uploaded4x4", "  output.color = float4(0.0, 1.0, 0.0, 0.0) * u + u[2];", {5, 13, 21, 29}, 0},
 };
 
 class TranslatorMatrices : public testing::TestWithParam<MatrixCase> {};
