@@ -544,7 +544,9 @@ void WriteConstants(const EngineServices* services, IDirect3DDevice9* device, ID
 }  // namespace
 
 bool RendImpD3D9::CreateShader(Shader* shader) {
-  if (!device_valid_ || !shader) return false;
+  // Shaders, their declarations and constant tables live outside video memory: they are created
+  // while the device is lost as well, so that a shader asked for then is there after the reset.
+  if (!device_ || !shader) return false;
   const char* name = shader->name ? shader->name : "";
   ShaderHardware* h = new ShaderHardware{};
   h->declaration = Declaration(device_, shader->vertex_format);

@@ -6,7 +6,8 @@
 // sprites, a band in the shader with the constant set after selecting it, a plain square, and the
 // FPS counter of the overlay, whose text is the last thing drawn before the next frame's band. The
 // sample's own description (translated sources, vertex colour times a pixel constant) must load.
-// Last, 3x3 and 2x2 matrix constants and the reciprocal dimensions of the texture at stage 1.
+// Then 3x3 and 2x2 matrix constants and the reciprocal dimensions of the texture at stage 1; last,
+// a shader asked for while the device is lost, drawn once it is back.
 #include <windows.h>
 
 #include <stdio.h>
@@ -42,6 +43,7 @@ Shader* tint = nullptr;
 Shader* broken = nullptr;
 Shader* band = nullptr;
 Shader* matrices = nullptr;
+Shader* tint_while_lost = nullptr;
 Shader* dimensions = nullptr;
 Bitmap* sprite = nullptr;
 int stage = 1;
@@ -103,6 +105,13 @@ void WriteShaderFiles() {
   CreateDirectoryA("shaders\\HLSL9", nullptr);
   WriteFile("shaders\\HLSL9\\tint.vertex", kVertexCode);
   WriteFile("shaders\\HLSL9\\tint.pixel", kPixelCode);
+  // The same shader under another name, asked for while the device is lost.
+  WriteFile("lost.xml", std::string(kHeader) + "<root>\n" + kInputs +
+                            "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
+                            "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
+                            "<array id=\"pixel_constants\"><node id=\"tint\" type=\"FLOAT4\" /></array>\n</root>\n");
+  WriteFile("shaders\\HLSL9\\lost.vertex", kVertexCode);
+  WriteFile("shaders\\HLSL9\\lost.pixel", kPixelCode);
   WriteFile("matrices.xml", std::string(kHeader) + "<root>\n" + kInputs +
                                 "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
                                 "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
@@ -227,7 +236,18 @@ void RenderMatrices() {
   ov.shaders->SetShader(nullptr);
 }
 
+// The tint shader loaded while the device was lost, green from its constant.
+void RenderAfterLostDevice() {
+  ov.OV_Clear(0.2f, 0.4f, 0.6f);
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  ov.shaders->SetShader(tint_while_lost);
+  ov.shaders->SetPixelConstant(tint_while_lost, ov.shaders->GetPixelConstantIndex(tint_while_lost, "tint"), 1, green);
+  Rectangle(40, 40, 200, 120, 1, 0, 0);
+  ov.shaders->SetShader(nullptr);
+}
+
 void OV_CALL Render(float) {
+  if (stage == 4) return RenderAfterLostDevice();
   if (stage == 3) return RenderMatrices();
   if (stage == 2) return RenderLikeTheSample();
   ov.OV_Clear(0.2f, 0.4f, 0.6f);
@@ -317,6 +337,28 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // 4 / 8 for the 8x8 sprite's texture in both directions.
   Expect("stage_1_dimensions", 320, 90, 128, 128, 0);
   ok = Stage(3) && ok;
+
+  // A shader asked for while the device is lost (here: a reset that failed) is drawn once the
+  // device is back, without a renderer restart.
+  RendImpD3D9* renderer = OVI_Direct3D9Renderer();
+  renderer->PresentParameters().BackBufferCount = 100;
+  if (renderer->Reset() || renderer->DeviceValid()) {
+    fprintf(stderr, "shader_frames: the failing reset left the device valid\n");
+    ok = false;
+  }
+  tint_while_lost = ov.shaders->GetShader("lost.xml");
+  renderer->PresentParameters().BackBufferCount = 0;
+  if (!renderer->Reset()) {
+    fprintf(stderr, "shader_frames: the device did not come back\n");
+    ok = false;
+  }
+  if (!tint_while_lost || !tint_while_lost->hardware) {
+    fprintf(stderr, "shader_frames: the shader asked for while the device was lost has no renderer data\n");
+    ok = false;
+  }
+  stage = 4;
+  Expect("shader_after_lost_device", 140, 100, 0, 255, 0);
+  ok = Stage(4) && ok;
 
   StopRenderer();
   OVI_DestroyWindow();
