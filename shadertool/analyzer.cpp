@@ -13,7 +13,7 @@ Analyzer::Analyzer(const Description& description, int shader_type, NodeArena* a
   const std::vector<ShaderTool::Constant>& constants =
       shader_type == SHADER_TYPE_VERTEX ? description.vertex_constants : description.pixel_constants;
   for (const ShaderTool::Constant& constant : constants)
-    globals[constant.name] = {constant.type, constant.count > 1, constant.count, true, Interface::None};
+    globals[constant.name] = {constant.type, constant.count > 1, constant.count, true, Interface::None, false, true};
   if (shader_type == SHADER_TYPE_VERTEX) {
     for (const VertexInput& input : description.vertex_inputs) inputs_.push_back({input.name, input.type});
     for (const VertexOutput& output : description.vertex_outputs) outputs_.push_back({output.name, output.type});
@@ -136,6 +136,7 @@ Node* Analyzer::Identifier(const ScannedToken& token, bool selected) {
   node->is_const = variable->is_const;
   node->constant_value = variable->constant_value;
   node->object = variable->object;
+  node->user_name = !variable->description_constant && variable->object == Interface::None;
   return node;
 }
 

@@ -79,6 +79,7 @@ class Analyzer {
     bool is_const;
     Interface object;
     bool constant_value = false;  // a const with a constant initializer
+    bool description_constant = false;  // a constant of the description (named as it is)
   };
   // The target of an assignment or increment must be a variable that may change (or output).
   void CheckAssignable(const Node* target, const ScannedToken& token);

@@ -109,13 +109,13 @@ bool ParserContext::Generate(const Node* unit, std::string* code) {
       in_main_ = false;
       continue;
     }
-    std::string head = TypeName(item->type) + " " + item->text + "(";
+    std::string head = TypeName(item->type) + " " + UserName(item->text) + "(";
     for (size_t i = 0; i < item->kids.size(); ++i) {
       const Node* parameter = item->kids[i];
       if (i) head += ", ";
       if (parameter->is_const) head += ConstQualifier();
       head += TypeName(parameter->type);
-      if (!parameter->text.empty()) head += " " + parameter->text;
+      if (!parameter->text.empty()) head += " " + UserName(parameter->text);
     }
     head += ")";
     main += item->body ? head + "\n" + BlockText(*item->body, 0) : head + ";\n";
@@ -141,7 +141,7 @@ std::string ParserContext::DeclarationText(const Node& declaration, bool) {
     const Node& declarator = *declaration.kids[i];
     if (i == 0) text = (declarator.is_const ? ConstQualifier() : "") + TypeName(declarator.type) + " ";
     else text += ", ";
-    text += declarator.text;
+    text += UserName(declarator.text);
     if (!declarator.kids.empty()) text += " = " + Operand(declarator, 0);
   }
   return text + ";";
@@ -220,13 +220,14 @@ std::string ParserContext::ConstructorText(const Node& node) {
 }
 
 std::string ParserContext::CallText(const Node& call) {
+  if (!call.builtin) return UserName(call.text) + "(" + Arguments(call) + ")";
   auto renamed = function_names_.find(call.text);
   return (renamed != function_names_.end() ? renamed->second : call.text) + "(" + Arguments(call) + ")";
 }
 
 std::string ParserContext::ExpressionText(const Node& node) {
   switch (node.kind) {
-    case NodeKind::Identifier: return node.text;
+    case NodeKind::Identifier: return node.user_name ? UserName(node.text) : node.text;
     case NodeKind::IntConstant: return Format("%d", IntConstantValue(node.text));
     case NodeKind::FloatConstant: return FloatConstantText(node.text);
     case NodeKind::BoolConstant: return node.text;
@@ -254,7 +255,7 @@ std::string ParserContext::ExpressionText(const Node& node) {
     case NodeKind::Call: return CallText(node);
     case NodeKind::Constructor: return ConstructorText(node);
     case NodeKind::Declarator:  // a loop condition that declares
-      return (node.is_const ? ConstQualifier() : "") + TypeName(node.type) + " " + node.text + " = " + Operand(node, 0);
+      return (node.is_const ? ConstQualifier() : "") + TypeName(node.type) + " " + UserName(node.text) + " = " + Operand(node, 0);
     default: return "";
   }
 }

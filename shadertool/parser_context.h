@@ -68,6 +68,10 @@ class ParserContext {
   std::string Operand(const Node& node, size_t kid);
   std::string Arguments(const Node& call, size_t first = 0);
   static std::string Indent(int indent) { return std::string(indent, '\t'); }
+  // The shader's own variables and functions carry a prefix in every target, so that a name the
+  // language allows never meets a word or built-in a target reserves (mix, half, sampler ...);
+  // the prefix begins with an underscore, which the language's own names cannot.
+  static std::string UserName(const std::string& name) { return "_u_" + name; }
   const char* target_name() const;
   void Unsupported(const Node& call);
   // The texture node under a call's first argument (through parentheses).

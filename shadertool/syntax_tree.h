@@ -58,6 +58,7 @@ struct Node {
   bool array = false;  // the value is a whole array
   bool is_const = false;    // a const variable or a constant of the description (not assignable)
   bool constant_value = false;  // the value is known when compiling (a constant expression)
+  bool user_name = false;  // an identifier naming the shader's own variable (written with a prefix)
   // Bit i set: kids[i] is an int expression used where a float is needed (declarators and
   // returns use bit 0 for their value).
   unsigned promoted = 0;

@@ -90,7 +90,7 @@ TEST(TranslatorLimits, ChainBelowTheBoundTranslates) {
     SCOPED_TRACE(TargetName(target));
     Translation translation = TranslateOnSmallStack(InMain("f = f" + Repeated(" + f", 190) + ";"), target);
     ASSERT_TRUE(translation.ok) << translation.messages;
-    EXPECT_NE(std::string::npos, translation.code.find("f = f" + Repeated(" + f", 190) + ";"));
+    EXPECT_NE(std::string::npos, translation.code.find("_u_f = _u_f" + Repeated(" + _u_f", 190) + ";"));
   }
 }
 

@@ -79,7 +79,7 @@ def main():
         '<node type="pixel"><![CDATA[\nvoid main()\n{\n\toutput.color = input.color;\n}\n]]></node></array>\n'))
     for target, outdir, vertex_mark, pixel_mark in (
             ("GLSL21", "out", "gl_Position = world_view_proj * _in_position;", "gl_FragColor = _vary_color;"),
-            ("HLSL9", None, "struct VertexInput", "float4 color : COLOR0;")):
+            ("HLSL9", None, "struct VertexInput", "float4 _out_color : COLOR0;")):
         arguments = ["--target", target, "fx/tint.xml"] + (["-o", outdir] if outdir else [])
         result = run(*arguments)
         expect(result.returncode == 0, "%r: %d %r" % (arguments, result.returncode, result.stderr))
