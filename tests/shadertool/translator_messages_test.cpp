@@ -35,7 +35,18 @@ const MessageCase kCases[] = {
     {"LeadingUnderscore", InMain("  float _x = 1.0;"), "Error (12:9): Identifier name beginning with an underscore.\n"},
     {"SingleAmpersand", InMain("  bool b = flag & flag;"), "Error (12:17): syntax error\n"},
     {"ReservedWord", InMain("  uint u;"), "Error (12:3): syntax error\n"},
+    {"HexWithoutDigits", InMain("  int i = 0x;\n  int j = 0x1f;"),
+     "Error (12:11): Unexpected character in hexadecimal literal.\n"},
+    {"IntegersPastThirtyTwoBits",
+     InMain("  int i = 2147483647;\n  int j = 2147483648;\n  int k = 0xFFFFFFFF;\n  int l = 0x100000000;\n"
+            "  int m = 037777777777;\n  int n = 040000000000;\n  int o = 99999999999999999999999;"),
+     "Error (13:11): Integer constant is too large.\nError (15:11): Integer constant is too large.\n"
+     "Error (17:11): Integer constant is too large.\nError (18:11): Integer constant is too large.\n"},
+    {"ByteOrderMark", "\xEF\xBB\xBF" + InMain("  float f = 1.0;"), ""},
     // Preprocessor.
+    {"SecondElse", "#if 0\n#else\n#else\n#endif\n#if 0\n#else\n#elif 1\n#endif\n" + InMain(""),
+     "Error (12:1): Unexpected else directive.\nError (16:1): Unexpected elif directive.\n"},
+    {"DirectivesInBlockComments", "/*\n#if 0\n*/\n" + InMain("") + "/* #endif\n#else\n#define A\n*/\n/**/ #if\n", "Error (22:6): syntax error\n"},
     {"SevenNestedIfs", NestedIfs(7), ""},
     {"EightNestedIfs", NestedIfs(8), "Error (17:1): Too many nested if directives.\n"},
     {"UnexpectedElse", "#else\n#elif 1\n#endif\n" + InMain(""),

@@ -160,6 +160,8 @@ const Written kWritten[] = {
     {"float f = strength * count;", false, TARGET_ESSL20, "\tfloat _u_f = strength * float(count);\n"},
     {"float f = count - strength;", false, TARGET_ESSL20, "\tfloat _u_f = float(count) - strength;\n"},
     {"int i = 017 + 0x10;", false, TARGET_GLSL21, "\tint _u_i = 15 + 16;\n"},
+    // Hexadecimal and octal constants fill all 32 bits, as in GLSL.
+    {"int i = 0xFFFFFFFF + 020000000000;", false, TARGET_GLSL21, "\tint _u_i = -1 + -2147483648;\n"},
     // Vector comparisons give one bool in the language: HLSL compares per component.
     {"bool b = tint == tint;", false, TARGET_HLSL9, "\tbool _u_b = all(tint == tint);\n"},
     {"bool b = tint.xy != offsets[1];", false, TARGET_HLSL9, "\tbool _u_b = any(tint.xy != offsets[1]);\n"},
