@@ -444,10 +444,18 @@ TEST_F(ShaderCache, SemanticConstantsFollowTheTransformStacksBeforeEachDraw) {
   OVI_FlushBatch();
   EXPECT_FALSE(space->vertex_constants[0].changed);
   EXPECT_TRUE(space->constants_applied);
+  // The products are kept while the stacks' tops stay: draws cost no matrix products.
+  int products = OVI_TransformProductsComputed();
+  for (int i = 0; i < 5; ++i) {
+    Rectangle();
+    OVI_FlushBatch();
+  }
+  EXPECT_EQ(products, OVI_TransformProductsComputed());
   service_table.OV_PopTransform();
   Rectangle();
   OVI_FlushBatch();
   EXPECT_TRUE(space->vertex_constants[0].changed);
+  EXPECT_EQ(products + 3, OVI_TransformProductsComputed());
   service_table.OV_PopViewTransform();
   service_table.OV_PopProjectionTransform();
 }
