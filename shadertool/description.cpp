@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "data/data_base.h"
 #include "orvel/ov_constants.h"
@@ -99,9 +101,9 @@ bool UsableId(const DataNode* node) {
 }
 
 bool UniqueIds(const DataArray* array) {
-  for (size_t i = 0; i < array->nodes.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (array->nodes[i]->id == array->nodes[j]->id) return false;
+  std::set<std::string> seen;
+  for (const DataNode* node : array->nodes)
+    if (node->id.present && !seen.insert(node->id.data).second) return false;
   return true;
 }
 
