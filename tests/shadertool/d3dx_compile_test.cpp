@@ -1,6 +1,6 @@
 // Under Wine: the default shader's vertex and pixel texts and the HLSL9 texts of the feature table
-// compiled by D3DXCompileShader ("vs_3_0" or
-// "ps_3_0", entry "main"), as the Direct3D 9 renderer compiles them. Wine's HLSL compiler covers
+// compiled by D3DXCompileShader ("vs_3_0" or "ps_3_0", entry "main"), as the Direct3D 9 renderer
+// compiles them. Wine's HLSL compiler covers
 // only part of the language, so the cases it cannot take are marked in the feature table
 // (wine_compiles = false) and skipped here:
 // - IntMeetsFloat: calls of the shader's own functions ("Function ... is not defined").
