@@ -152,6 +152,15 @@ std::string GLSLParserContext::BinaryText(const Node& node) {
   return ParserContext::BinaryText(node);
 }
 
+// Vertex inputs are attributes, which GLSL does not let a shader change.
+void GLSLParserContext::CheckAssigned(const Node& target, const Node& operation) {
+  const Node* node = &target;
+  while (node->kind == NodeKind::Parenthesis || node->kind == NodeKind::Swizzle || node->kind == NodeKind::Subscript)
+    node = node->kids[0];
+  if (shader_type_ == SHADER_TYPE_VERTEX && node->kind == NodeKind::Member && node->object == Interface::Input)
+    messages_->Error(operation.line, operation.column, Format("Target '%s' can not assign to 'input'.", target_name()));
+}
+
 std::string GLSLParserContext::MainEnd() {
   const VertexOutput* position = PositionOutput();
   if (shader_type_ != SHADER_TYPE_VERTEX || !position) return "";

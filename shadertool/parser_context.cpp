@@ -239,14 +239,21 @@ std::string ParserContext::ExpressionText(const Node& node) {
       return base + "[" + ExpressionText(*node.kids[1]) + "]";
     }
     case NodeKind::Unary: {
+      if (node.op == OP_PRE_INCREMENT || node.op == OP_PRE_DECREMENT) CheckAssigned(*node.kids[0], node);
       std::string operand = ExpressionText(*node.kids[0]);
       std::string symbol = OperatorSymbol(node.op);
       // Keep "- -x" from becoming "--x".
       if (!operand.empty() && (operand[0] == '-' || operand[0] == '+')) symbol += " ";
       return symbol + operand;
     }
-    case NodeKind::Postfix: return ExpressionText(*node.kids[0]) + OperatorSymbol(node.op);
-    case NodeKind::Binary: return BinaryText(node);
+    case NodeKind::Postfix:
+      CheckAssigned(*node.kids[0], node);
+      return ExpressionText(*node.kids[0]) + OperatorSymbol(node.op);
+    case NodeKind::Binary:
+      if (node.op == OP_ASSIGN || node.op == OP_ADD_ASSIGN || node.op == OP_SUBTRACT_ASSIGN ||
+          node.op == OP_MULTIPLY_ASSIGN || node.op == OP_DIVIDE_ASSIGN)
+        CheckAssigned(*node.kids[0], node);
+      return BinaryText(node);
     case NodeKind::Conditional: {
       std::string condition = ExpressionText(*node.kids[0]);
       std::string yes = ExpressionText(*node.kids[1]);

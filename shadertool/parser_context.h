@@ -56,6 +56,9 @@ class ParserContext {
   virtual std::string FloatConstantText(const std::string& text) const { return text; }
   virtual std::string BinaryText(const Node& node);
   virtual std::string ConstructorText(const Node& node);
+  // `target` is assigned or incremented by `operation` (a target may refuse what the language
+  // allows).
+  virtual void CheckAssigned(const Node& target, const Node& operation) { (void)target, (void)operation; }
   // The value whose components or elements are selected (`x` of `x.yz` and `x[i]`).
   virtual std::string SelectedText(const Node& base) { return ExpressionText(base); }
   // An int expression used as a float (the operand's text given).
@@ -104,6 +107,7 @@ class GLSLParserContext : public ParserContext {
   std::string Declarations(const std::string& placeholder) override;
   std::string MemberText(const Node& member) override;
   std::string BinaryText(const Node& node) override;
+  void CheckAssigned(const Node& target, const Node& operation) override;
   std::string MainReturnText() override;
   // The vertex output written to gl_Position, or null.
   const VertexOutput* PositionOutput() const;

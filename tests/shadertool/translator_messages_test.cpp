@@ -184,6 +184,22 @@ TEST(TranslatorMessages, DiscardOnlyInPixelShaders) {
   EXPECT_EQ("Error (12:3): 'discard' is only allowed in a pixel shader.\n", translation.messages);
 }
 
+// GLSL attributes are read-only: a vertex shader that changes `input` translates for HLSL only.
+TEST(TranslatorMessages, VertexInputIsReadOnlyInGLSL) {
+  const char* source =
+      "void main()\n{\n  input.position.x += 1.0;\n  input.color++;\n  input.color = input.position;\n"
+      "  output.position = input.position;\n}\n";
+  for (int target : {TARGET_ESSL20, TARGET_GLSL21}) {
+    Translation translation = TranslateSource(shader_fixtures::FeatureDescription(), target, SHADER_TYPE_VERTEX, source, 10);
+    EXPECT_EQ(Format("Error (12:20): Target '%s' can not assign to 'input'.\n"
+                     "Error (13:14): Target '%s' can not assign to 'input'.\n"
+                     "Error (14:15): Target '%s' can not assign to 'input'.\n",
+                     TargetName(target), TargetName(target), TargetName(target)),
+              translation.messages);
+  }
+  EXPECT_TRUE(TranslateSource(shader_fixtures::FeatureDescription(), TARGET_HLSL9, SHADER_TYPE_VERTEX, source, 10).ok);
+}
+
 TEST(TranslatorMessages, NoSourceForTheTarget) {
   Description description = shader_fixtures::DefaultDescription();
   description.sources.push_back({shader_fixtures::DefaultVertexSource(), TARGET_HLSL9, SHADER_TYPE_VERTEX, 4, 1});
