@@ -25,7 +25,7 @@ namespace {
   "varying vec2 _vary_texture_coordinate;\n"                \
   "void main()\n"                                           \
   "{\n"                                                     \
-  "\tgl_Position = _in_position * world_view_proj;\n"       \
+  "\tgl_Position = world_view_proj * _in_position;\n"       \
   "\t_vary_color = _in_color;\n"                            \
   "\t_vary_texture_coordinate = _in_texture_coordinate;\n"  \
   "}\n"

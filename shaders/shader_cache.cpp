@@ -294,24 +294,59 @@ Shader* OVI_DefaultShader() { return default_shader; }
 
 int OVI_ShaderSlotsUsed() { return slots_used; }
 
-void OVI_ApplySemanticConstants(Shader* s) {
-  if (!s) return;
-  OV_Matrix world, view, projection, matrix, view_world;
+namespace {
+
+// The tops of the transform stacks the products were made from, and the products.
+struct TransformProducts {
+  bool valid = false;
+  OV_Matrix world, view, projection;
+  OV_Matrix view_world, world_view_projection, view_projection;
+  int computed = 0;
+};
+TransformProducts products;
+
+void Multiply(const OV_Matrix* a, const OV_Matrix* b, OV_Matrix* out) {
+  OVI_Multiply(a, b, out);
+  ++products.computed;
+}
+
+// Brings the products up to the stacks' tops; unchanged tops keep them.
+void UpdateTransformProducts() {
+  OV_Matrix world, view, projection;
   OV_GetTransform(&world);
   OV_GetViewTransform(&view);
   OV_GetProjectionTransform(&projection);
-  OVI_Multiply(&view, &world, &view_world);
+  if (products.valid && memcmp(&world, &products.world, sizeof world) == 0 &&
+      memcmp(&view, &products.view, sizeof view) == 0 && memcmp(&projection, &products.projection, sizeof projection) == 0)
+    return;
+  products.world = world;
+  products.view = view;
+  products.projection = projection;
+  Multiply(&view, &world, &products.view_world);
+  Multiply(&projection, &products.view_world, &products.world_view_projection);
+  Multiply(&projection, &view, &products.view_projection);
+  products.valid = true;
+}
+
+}  // namespace
+
+int OVI_TransformProductsComputed() { return products.computed; }
+
+void OVI_ApplySemanticConstants(Shader* s) {
+  if (!s) return;
+  UpdateTransformProducts();
+  OV_Matrix matrix;
   for (int list = 0; list < 2; ++list) {
     ShaderConstant* constants = list == 0 ? s->vertex_constants : s->pixel_constants;
     int count = list == 0 ? s->vertex_constant_count : s->pixel_constant_count;
     for (int i = 0; i < count; ++i) {
       ShaderConstant& c = constants[i];
       switch (c.semantic) {
-        case ShaderTool::CONSTANT_SEMANTIC_WORLD: matrix = world; break;
-        case ShaderTool::CONSTANT_SEMANTIC_VIEW: matrix = view; break;
-        case ShaderTool::CONSTANT_SEMANTIC_WORLD_VIEW: matrix = view_world; break;
-        case ShaderTool::CONSTANT_SEMANTIC_WORLD_VIEW_PROJECTION: OVI_Multiply(&projection, &view_world, &matrix); break;
-        case ShaderTool::CONSTANT_SEMANTIC_VIEW_PROJECTION: OVI_Multiply(&projection, &view, &matrix); break;
+        case ShaderTool::CONSTANT_SEMANTIC_WORLD: matrix = products.world; break;
+        case ShaderTool::CONSTANT_SEMANTIC_VIEW: matrix = products.view; break;
+        case ShaderTool::CONSTANT_SEMANTIC_WORLD_VIEW: matrix = products.view_world; break;
+        case ShaderTool::CONSTANT_SEMANTIC_WORLD_VIEW_PROJECTION: matrix = products.world_view_projection; break;
+        case ShaderTool::CONSTANT_SEMANTIC_VIEW_PROJECTION: matrix = products.view_projection; break;
         default: continue;
       }
       // Only a constant with room for a whole matrix takes one.
@@ -370,4 +405,5 @@ void OVI_ResetShaders() {
   }
   slots_used = 0;
   default_shader = nullptr;
+  products = TransformProducts();
 }

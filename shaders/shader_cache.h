@@ -24,6 +24,10 @@ void OVI_SetShader(Shader* shader);
 Shader* OVI_DefaultShader();
 // The constants that follow the transform stacks, brought up to date before a draw.
 void OVI_ApplySemanticConstants(Shader* shader);
+// How many matrix products the semantic constants have cost since the state reset: the products
+// (view x world, projection x view x world, projection x view) are kept until a stack's top
+// changes.
+int OVI_TransformProductsComputed();
 // How many slots have been named.
 int OVI_ShaderSlotsUsed();
 

@@ -7,13 +7,13 @@
 namespace ShaderTool {
 
 Analyzer::Analyzer(const Description& description, int shader_type, NodeArena* arena, Messages* messages)
-    : arena_(arena), messages_(messages) {
+    : arena_(arena), messages_(messages), shader_type_(shader_type) {
   scopes_.emplace_back();
   std::map<std::string, Variable>& globals = scopes_.front();
   const std::vector<ShaderTool::Constant>& constants =
       shader_type == SHADER_TYPE_VERTEX ? description.vertex_constants : description.pixel_constants;
   for (const ShaderTool::Constant& constant : constants)
-    globals[constant.name] = {constant.type, constant.count > 1, constant.count, false, Interface::None};
+    globals[constant.name] = {constant.type, constant.count > 1, constant.count, true, Interface::None, false, true};
   if (shader_type == SHADER_TYPE_VERTEX) {
     for (const VertexInput& input : description.vertex_inputs) inputs_.push_back({input.name, input.type});
     for (const VertexOutput& output : description.vertex_outputs) outputs_.push_back({output.name, output.type});
@@ -49,16 +49,32 @@ bool Analyzer::NameTaken(const std::string& name) const {
   return Find(name) || functions_.count(name) || BuiltinOverloads(name);
 }
 
-void Analyzer::DeclareVariable(Node* declarator, const ScannedToken& name) {
+void Analyzer::DeclareVariable(Node* declarator, const ScannedToken& name, bool parameter) {
+  bool constant_value = !declarator->kids.empty() && declarator->kids[0]->constant_value;
   if (NameTaken(name.text)) {
     messages_->Error(name.line, name.column,
                      Format("Variable '%s' has already been declared in the same or an outer scope.", name.text.c_str()));
   } else {
-    scopes_.back()[name.text] = {declarator->type, false, 1, declarator->is_const, Interface::None};
+    scopes_.back()[name.text] = {declarator->type, false, 1, declarator->is_const, Interface::None,
+                                 declarator->is_const && constant_value};
+  }
+  if (declarator->type == TYPE_VOID) {
+    messages_->Error(name.line, name.column, Format("Variable '%s' can not be void.", name.text.c_str()));
+    return;
+  }
+  // Every target folds a const when compiling: its value must be known then.
+  if (declarator->is_const && !parameter && !constant_value &&
+      (declarator->kids.empty() || declarator->kids[0]->type)) {
+    messages_->Error(name.line, name.column, Format("Const variable '%s' needs a constant initializer.", name.text.c_str()));
+    return;
   }
   if (declarator->kids.empty()) return;
   Node* value = declarator->kids[0];
   int target = declarator->type, source = value->type;
+  if (target && source && value->array) {
+    messages_->Error(name.line, name.column, "No operator '=' matches these operands.");
+    return;
+  }
   if (!target || !source || target == source) return;
   if (target == OV_SHADER_FLOAT && source == OV_SHADER_INT && !value->array) {
     declarator->promoted |= 1;
@@ -95,7 +111,7 @@ void Analyzer::BeginFunction(Node* function, const ScannedToken& name, bool defi
     parameter_name.line = parameter->line;
     parameter_name.column = parameter->column;
     parameter_name.text = parameter->text;
-    DeclareVariable(parameter, parameter_name);
+    DeclareVariable(parameter, parameter_name, true);
   }
 }
 
@@ -118,7 +134,9 @@ Node* Analyzer::Identifier(const ScannedToken& token, bool selected) {
   node->array = variable->array;
   node->count = variable->count;
   node->is_const = variable->is_const;
+  node->constant_value = variable->constant_value;
   node->object = variable->object;
+  node->user_name = !variable->description_constant && variable->object == Interface::None;
   return node;
 }
 
@@ -129,11 +147,15 @@ Node* Analyzer::Constant(const ScannedToken& token) {
   Node* node = Make(kind, token);
   node->text = token.text;
   node->type = kind == NodeKind::IntConstant ? OV_SHADER_INT : kind == NodeKind::FloatConstant ? OV_SHADER_FLOAT : OV_SHADER_BOOL;
+  node->constant_value = true;
   return node;
 }
 
 Node* Analyzer::Select(Node* base, const ScannedToken& member) {
   if (base->object != Interface::None && base->kind == NodeKind::Identifier) {
+    // Globals are initialised before main has its input or output.
+    if (!current_function_)
+      messages_->Error(base->line, base->column, Format("Global initializers can not use '%s'.", base->text.c_str()));
     Node* node = Make(NodeKind::Member, member);
     node->kids.push_back(base);
     node->text = member.text;
@@ -199,6 +221,8 @@ Node* Analyzer::Unary(int op, Node* operand, const ScannedToken& token, bool pos
   node->op = op;
   node->kids.push_back(operand);
   if (!operand->type) return node;
+  if (op == OP_PRE_INCREMENT || op == OP_PRE_DECREMENT || op == OP_POST_INCREMENT || op == OP_POST_DECREMENT)
+    CheckAssignable(operand, token);
   node->type = operand->array ? 0 : LookupOperator(op, operand->type, 0);
   if (!node->type)
     messages_->Error(token.line, token.column, Format("No operator '%s' matches these operands.", token.text.c_str()));
@@ -239,6 +263,7 @@ Node* Analyzer::Assign(int op, Node* left, Node* right, const ScannedToken& toke
   node->text = token.text;
   node->kids = {left, right};
   if (!left->type || !right->type) return node;
+  CheckAssignable(left, token);
   if (op == OP_ASSIGN && !left->array && !right->array && IsIntType(left->type) && !IsIntType(right->type)) {
     messages_->Error(token.line, token.column, "Assigning non-integer type to an integer type.");
     return node;
@@ -294,6 +319,7 @@ Node* Analyzer::Call(const ScannedToken& name, std::vector<Node*> arguments) {
   for (bool promote : {false, true}) {
     if (user != functions_.end()) {
       if (MatchArguments(user->second.parameters, node->kids, promote, node)) {
+        if (current_function_) calls_[current_function_->text].push_back({name.text, node});
         node->type = user->second.result;
         return node;
       }
@@ -336,9 +362,107 @@ Node* Analyzer::Construct(const ScannedToken& type_token, int type, std::vector<
 }
 
 void Analyzer::CheckReturn(Node* statement) {
-  if (!current_function_ || statement->kids.empty()) return;
-  const Node* value = statement->kids[0];
-  if (current_function_->type == OV_SHADER_FLOAT && value->type == OV_SHADER_INT && !value->array) statement->promoted |= 1;
+  if (!current_function_) return;
+  const char* name = current_function_->text.c_str();
+  int result = current_function_->type;
+  if (result == TYPE_VOID) {
+    if (!statement->kids.empty())
+      messages_->Error(statement->line, statement->column, Format("Function '%s' can not return a value.", name));
+    return;
+  }
+  const Node* value = statement->kids.empty() ? nullptr : statement->kids[0];
+  if (value && !value->type) return;  // already reported
+  if (value && result == OV_SHADER_FLOAT && value->type == OV_SHADER_INT && !value->array) {
+    statement->promoted |= 1;
+    return;
+  }
+  if (!value || value->type != result || value->array)
+    messages_->Error(statement->line, statement->column,
+                     Format("Function '%s' must return a '%s'.", name, SourceTypeName(result)));
+}
+
+void Analyzer::CheckCondition(const Node* condition) {
+  if (!condition || !condition->type) return;
+  if (condition->type != OV_SHADER_BOOL || condition->array)
+    messages_->Error(condition->line, condition->column, "Condition must be of type bool.");
+}
+
+void Analyzer::CheckJump(const Node* statement) {
+  if (statement->kind == NodeKind::Discard) {
+    if (shader_type_ == SHADER_TYPE_VERTEX)
+      messages_->Error(statement->line, statement->column, "'discard' is only allowed in a pixel shader.");
+    return;
+  }
+  if (loop_depth_ == 0)
+    messages_->Error(statement->line, statement->column,
+                     Format("'%s' is only allowed in a loop.", statement->kind == NodeKind::Break ? "break" : "continue"));
+}
+
+void Analyzer::CheckAssignable(const Node* target, const ScannedToken& token) {
+  const Node* node = target;
+  // A component selection writes each component once.
+  while (node->kind == NodeKind::Parenthesis) node = node->kids[0];
+  if (node->kind == NodeKind::Swizzle) {
+    const std::string& letters = node->text;
+    for (size_t i = 0; i < letters.size(); ++i) {
+      if (letters.find(letters[i], i + 1) != std::string::npos) {
+        messages_->Error(node->line, node->column,
+                         Format("Repeated components in the assigned selection '%s'.", letters.c_str()));
+        return;
+      }
+    }
+  }
+  while (node->kind == NodeKind::Parenthesis || node->kind == NodeKind::Swizzle || node->kind == NodeKind::Subscript)
+    node = node->kids[0];
+  if (node->kind == NodeKind::Identifier) {
+    if (node->is_const)
+      messages_->Error(token.line, token.column, Format("Can not assign to constant '%s'.", node->text.c_str()));
+    return;
+  }
+  if (node->kind == NodeKind::Member && node->object == Interface::Output) return;
+  if (node->kind == NodeKind::Member && node->object == Interface::Input) {
+    if (shader_type_ == SHADER_TYPE_PIXEL)
+      messages_->Error(token.line, token.column, "Can not assign to 'input' in a pixel shader.");
+    return;
+  }
+  messages_->Error(token.line, token.column, "Can not assign to an expression.");
+}
+
+void Analyzer::Finish() {
+  auto main = functions_.find("main");
+  if (main == functions_.end() || !main->second.defined) {
+    messages_->Error("Function 'main' is not defined.");
+    return;
+  }
+  // Depth-first over the calls; a call back into a function still being walked closes a cycle,
+  // reported once at that call.
+  std::map<std::string, int> state;  // 1 being walked, 2 done
+  struct Frame {
+    std::string function;
+    size_t next;
+  };
+  for (const auto& entry : functions_) {
+    if (state[entry.first]) continue;
+    std::vector<Frame> stack{{entry.first, 0}};
+    state[entry.first] = 1;
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      const std::vector<CallEdge>& edges = calls_[frame.function];
+      if (frame.next == edges.size()) {
+        state[frame.function] = 2;
+        stack.pop_back();
+        continue;
+      }
+      const CallEdge& edge = edges[frame.next++];
+      int callee = state[edge.callee];
+      if (callee == 1) {
+        messages_->Error(edge.call->line, edge.call->column, Format("Recursive call of function '%s'.", edge.callee.c_str()));
+      } else if (callee == 0) {
+        state[edge.callee] = 1;
+        stack.push_back({edge.callee, 0});
+      }
+    }
+  }
 }
 
 }  // namespace ShaderTool

@@ -39,8 +39,8 @@ class Analyzer {
   }
   bool InFunction() const { return current_function_ != nullptr; }
 
-  // Declarations.
-  void DeclareVariable(Node* declarator, const ScannedToken& name);
+  // Declarations (a function's parameter has no initializer to check).
+  void DeclareVariable(Node* declarator, const ScannedToken& name, bool parameter = false);
   // A prototype or the head of a definition: checks the name, records the function; for a
   // definition opens its scope with the parameters.
   void BeginFunction(Node* function, const ScannedToken& name, bool definition);
@@ -59,6 +59,15 @@ class Analyzer {
   Node* Construct(const ScannedToken& type_token, int type, std::vector<Node*> arguments);
   // A return statement's value against the current function's result type.
   void CheckReturn(Node* statement);
+  // The condition of an if or a loop (an expression or a declarator) must be a bool.
+  void CheckCondition(const Node* condition);
+  // Loop bodies, for break and continue.
+  void EnterLoop() { ++loop_depth_; }
+  void LeaveLoop() { --loop_depth_; }
+  // break, continue and discard where they are allowed.
+  void CheckJump(const Node* statement);
+  // After the whole unit is parsed: a defined main, no recursion.
+  void Finish();
 
   const std::map<std::string, UserFunction>& functions() const { return functions_; }
 
@@ -69,6 +78,14 @@ class Analyzer {
     int count;
     bool is_const;
     Interface object;
+    bool constant_value = false;  // a const with a constant initializer
+    bool description_constant = false;  // a constant of the description (named as it is)
+  };
+  // The target of an assignment or increment must be a variable that may change (or output).
+  void CheckAssignable(const Node* target, const ScannedToken& token);
+  struct CallEdge {
+    std::string callee;
+    const Node* call;
   };
   const Variable* Find(const std::string& name) const;
   bool NameTaken(const std::string& name) const;
@@ -86,6 +103,9 @@ class Analyzer {
   std::map<std::string, UserFunction> functions_;
   std::vector<InterfaceMember> inputs_, outputs_, textures_;
   const Node* current_function_ = nullptr;
+  int shader_type_;
+  int loop_depth_ = 0;
+  std::map<std::string, std::vector<CallEdge>> calls_;  // user calls in each function's body
 };
 
 }  // namespace ShaderTool

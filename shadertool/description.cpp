@@ -5,9 +5,12 @@
 #include <string.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "data/data_base.h"
 #include "orvel/ov_constants.h"
+#include "shadertool/lexer.h"
 
 namespace ShaderTool {
 
@@ -85,14 +88,34 @@ bool CheckVersion(const DataManager& data) {
          NumberOf(info->GetNodeParameter("revision", "value")) >= 1;
 }
 
+// Ids are written into the generated code and named in the shader's source: each must be a name
+// the shading language can use (a letter, then letters, digits and underscores, at most one token
+// long, not a keyword) and appear once in its list.
+bool UsableId(const DataNode* node) {
+  if (!node->id.present) return false;
+  const std::string id = node->id.data;
+  if (id.empty() || id.size() > 64 || !isalpha(static_cast<unsigned char>(id[0]))) return false;
+  for (char c : id)
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return !IsLanguageKeyword(id);
+}
+
+bool UniqueIds(const DataArray* array) {
+  std::set<std::string> seen;
+  for (const DataNode* node : array->nodes)
+    if (node->id.present && !seen.insert(node->id.data).second) return false;
+  return true;
+}
+
 bool ReadInputs(const DataArray* array, Description* d) {
   if (!array) return true;
+  if (!UniqueIds(array)) return false;
   for (const DataNode* node : array->nodes) {
     const char* semantic = node->GetParameter("semantic");
     const InputRow* found = nullptr;
     for (const InputRow& row : kInputs)
       if (semantic && strcmp(row.name, semantic) == 0) found = &row;
-    if (!node->id.present || !found) return false;
+    if (!UsableId(node) || !found) return false;
     d->vertex_inputs.push_back(VertexInput{node->id.data, found->bit, found->type});
   }
   return true;
@@ -100,12 +123,13 @@ bool ReadInputs(const DataArray* array, Description* d) {
 
 bool ReadConstants(const DataArray* array, std::vector<Constant>* constants) {
   if (!array) return true;
+  if (!UniqueIds(array)) return false;
   for (const DataNode* node : array->nodes) {
     int type = CodeOf(kValueTypes, node->GetParameter("type"));
     int count = CountOf(node->GetParameter("count"));
     const char* semantic_name = node->GetParameter("semantic");
     int semantic = semantic_name ? CodeOf(kConstantSemantics, semantic_name) : CONSTANT_SEMANTIC_NONE;
-    if (!node->id.present || !type || count < 1 || !semantic) return false;
+    if (!UsableId(node) || !type || count < 1 || !semantic) return false;
     constants->push_back(Constant{node->id.data, type, count, semantic});
   }
   return true;
@@ -113,12 +137,13 @@ bool ReadConstants(const DataArray* array, std::vector<Constant>* constants) {
 
 bool ReadOutputs(const DataArray* array, Description* d) {
   if (!array) return true;
+  if (!UniqueIds(array)) return false;
   bool position = false;
   for (const DataNode* node : array->nodes) {
     int type = CodeOf(kValueTypes, node->GetParameter("type"));
     int semantic = CodeOf(kOutputSemantics, node->GetParameter("semantic"));
     if (!semantic) semantic = OUTPUT_SEMANTIC_TEXTURE_COORDINATE;
-    if (!node->id.present || !type) return false;
+    if (!UsableId(node) || !type) return false;
     if (semantic == OUTPUT_SEMANTIC_POSITION) {
       if (position) return false;
       position = true;
@@ -132,18 +157,19 @@ bool ReadOutputs(const DataArray* array, Description* d) {
 
 bool ReadTextures(const DataArray* array, Description* d) {
   if (!array) return true;
+  if (!UniqueIds(array)) return false;
   for (const DataNode* node : array->nodes) {
     const char* type = node->GetParameter("type");
-    if (!node->id.present || !type || strcmp(type, "2D") != 0) return false;
+    if (!UsableId(node) || !type || strcmp(type, "2D") != 0) return false;
     d->pixel_textures.push_back(PixelTexture{node->id.data, OV_SHADER_TEXTURE_2D});
   }
   return true;
 }
 
 bool ReadPixelOutputs(const DataArray* array, Description* d) {
-  if (!array || array->nodes.empty()) return false;
+  if (!array || array->nodes.empty() || !UniqueIds(array)) return false;
   for (const DataNode* node : array->nodes) {
-    if (!node->id.present) return false;
+    if (!UsableId(node)) return false;
     d->pixel_outputs.push_back(node->id.data);
   }
   return true;
@@ -166,11 +192,36 @@ bool IsSourcesArray(const char* tag) {
   return false;
 }
 
+// The text with every XML comment blanked out (line breaks kept, so lines stay where they are).
+// A "<!--" inside a CDATA section is code, not a comment.
+std::string WithoutComments(const char* text) {
+  std::string result(text);
+  size_t at = 0;
+  while (at < result.size()) {
+    if (result.compare(at, 9, "<![CDATA[") == 0) {
+      size_t end = result.find("]]>", at + 9);
+      at = end == std::string::npos ? result.size() : end + 3;
+    } else if (result.compare(at, 4, "<!--") == 0) {
+      size_t end = result.find("-->", at + 4);
+      end = end == std::string::npos ? result.size() : end + 3;
+      for (size_t i = at; i < end; ++i)
+        if (result[i] != '\n') result[i] = ' ';
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  return result;
+}
+
 // The description-file line where each node of the "sources" array has its CDATA section (1 for
-// a node without one), in node order: compiler messages count lines from there.
-std::vector<int> SourceLines(const char* text) {
+// a node without one), in node order: compiler messages count lines from there. Nodes and arrays
+// inside comments are not the file's.
+std::vector<int> SourceLines(const char* raw) {
   std::vector<int> lines;
-  if (!text) return lines;
+  if (!raw) return lines;
+  const std::string uncommented = WithoutComments(raw);
+  const char* text = uncommented.c_str();
   const char* array = text;
   while ((array = strstr(array, "<array")) && !IsSourcesArray(array)) array += 6;
   if (!array) return lines;

@@ -129,6 +129,38 @@ std::string GLSLParserContext::MemberText(const Node& member) {
   }
 }
 
+// GLSL fills a matrix column by column and its m[i] is column i, so the matrix the shading
+// language means (rows given in order, m[i] row i) is held as its transpose: constructors keep
+// their arguments and subscripts stay as written, an uploaded constant's rows are its columns
+// (handed over untransposed), and products swap their operands: v * m is m * v, a * b is b * a
+// (the transpose of the product is the product of the transposes in reverse order).
+std::string GLSLParserContext::BinaryText(const Node& node) {
+  int left = node.kids[0]->type, right = node.kids[1]->type;
+  bool matrix = MatrixSize(left) || MatrixSize(right);
+  bool scalar = VectorSize(left) == 1 || VectorSize(right) == 1;
+  if ((node.op == OP_MULTIPLY || node.op == OP_MULTIPLY_ASSIGN) && matrix && !scalar) {
+    // An operand that is itself an operation keeps its own grouping once moved.
+    auto grouped = [&](size_t kid) {
+      NodeKind kind = node.kids[kid]->kind;
+      std::string text = Operand(node, kid);
+      return kind == NodeKind::Binary || kind == NodeKind::Conditional ? "(" + text + ")" : text;
+    };
+    std::string target = grouped(0);
+    std::string product = grouped(1) + " * " + target;
+    return node.op == OP_MULTIPLY ? product : target + " = " + product;
+  }
+  return ParserContext::BinaryText(node);
+}
+
+// Vertex inputs are attributes, which GLSL does not let a shader change.
+void GLSLParserContext::CheckAssigned(const Node& target, const Node& operation) {
+  const Node* node = &target;
+  while (node->kind == NodeKind::Parenthesis || node->kind == NodeKind::Swizzle || node->kind == NodeKind::Subscript)
+    node = node->kids[0];
+  if (shader_type_ == SHADER_TYPE_VERTEX && node->kind == NodeKind::Member && node->object == Interface::Input)
+    messages_->Error(operation.line, operation.column, Format("Target '%s' can not assign to 'input'.", target_name()));
+}
+
 std::string GLSLParserContext::MainEnd() {
   const VertexOutput* position = PositionOutput();
   if (shader_type_ != SHADER_TYPE_VERTEX || !position) return "";

@@ -79,7 +79,7 @@ std::string HLSLParserContext::Declarations(const std::string& placeholder) {
       for (const InputSemantic& row : kInputSemantics)
         if (row.bit == input.bit) semantic = row.semantic;
       std::string type = input.bit == kBoneIndicesBit ? "uint4" : TypeName(input.type);
-      lines.push_back(Format("%s %s : %s;", type.c_str(), input.name.c_str(), semantic));
+      lines.push_back(Format("%s _in_%s : %s;", type.c_str(), input.name.c_str(), semantic));
     }
   } else if ((placeholder == "$INPUT" && !vertex) || (placeholder == "$OUTPUT" && vertex)) {
     for (const VertexOutput& output : description_.vertex_outputs) {
@@ -90,12 +90,12 @@ std::string HLSLParserContext::Declarations(const std::string& placeholder) {
       if (!vertex && target_ == TARGET_HLSL9 && output.semantic == OUTPUT_SEMANTIC_POSITION && unread &&
           description_.vertex_outputs.size() > 1)
         continue;
-      lines.push_back(Format("%s %s : %s;", TypeName(output.type).c_str(), output.name.c_str(), OutputSemantic(output).c_str()));
+      lines.push_back(Format("%s _vary_%s : %s;", TypeName(output.type).c_str(), output.name.c_str(), OutputSemantic(output).c_str()));
     }
   } else if (placeholder == "$OUTPUT") {
     const char* semantic = target_ == TARGET_HLSL9 ? "COLOR" : target_ == TARGET_HLSL11 ? "SV_TARGET" : "S_TARGET_OUTPUT";
     for (size_t i = 0; i < description_.pixel_outputs.size(); ++i)
-      lines.push_back(Format("float4 %s : %s%i;", description_.pixel_outputs[i].c_str(), semantic, int(i)));
+      lines.push_back(Format("float4 _out_%s : %s%i;", description_.pixel_outputs[i].c_str(), semantic, int(i)));
   } else if (placeholder == "$CONSTANT") {
     const char* indent = target_ == TARGET_HLSL9 ? "" : "\t";
     const std::vector<Constant>& constants = vertex ? description_.vertex_constants : description_.pixel_constants;
@@ -124,15 +124,27 @@ std::string HLSLParserContext::MemberText(const Node& member) {
     case Interface::Input:
       if (std::find(inputs_read_.begin(), inputs_read_.end(), member.text) == inputs_read_.end())
         inputs_read_.push_back(member.text);
-      return "input." + member.text;
-    case Interface::Output: return "output." + member.text;
+      // Structure members carry the prefixes of the GLSL names (HLSL reserves texture, sampler ...).
+      return (shader_type_ == SHADER_TYPE_VERTEX ? "input._in_" : "input._vary_") + member.text;
+    case Interface::Output: return (shader_type_ == SHADER_TYPE_VERTEX ? "output._vary_" : "output._out_") + member.text;
     case Interface::Texture: return "_tex_" + member.text;
     default: return member.text;
   }
 }
 
+// `input` and `output` are main's parameter and local, unless a helper function uses them: then
+// they are static copies that every function sees, main fills `input` from its parameter on entry
+// and returns `output` (statics start zeroed).
+std::string HLSLParserContext::FunctionsPrelude() {
+  if (!helpers_use_interface_) return "";
+  const char* prefix = shader_type_ == SHADER_TYPE_VERTEX ? "Vertex" : "Pixel";
+  return Format("static %sInput input;\nstatic %sOutput output;\n", prefix, prefix);
+}
+
 std::string HLSLParserContext::MainBegin() {
   const char* prefix = shader_type_ == SHADER_TYPE_VERTEX ? "Vertex" : "Pixel";
+  if (helpers_use_interface_)
+    return Format("%sOutput main(%sInput _main_input)\n{\n\tinput = _main_input;\n", prefix, prefix);
   return Format("%sOutput main(%sInput input)\n{\n\t%sOutput output;\n", prefix, prefix, prefix);
 }
 
@@ -162,6 +174,13 @@ std::string HLSLParserContext::ConstructorText(const Node& node) {
     return text.append(TypeName(node.type)).append(")(").append(Arguments(node)).append(")");
   }
   return ParserContext::ConstructorText(node);
+}
+
+// A cast binds looser than a selection: (float3)(x).xyz would select from x.
+std::string HLSLParserContext::SelectedText(const Node& base) {
+  std::string text = ExpressionText(base);
+  if (base.kind == NodeKind::Constructor && base.cast_form && base.kids.size() == 1) return "(" + text + ")";
+  return text;
 }
 
 std::string HLSLParserContext::CallText(const Node& call) {

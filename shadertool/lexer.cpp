@@ -52,6 +52,12 @@ const KeywordMap& Keywords(KeywordTable table) {
   return table == KeywordTable::Language ? language : preprocessor;
 }
 
+}  // namespace
+
+bool IsLanguageKeyword(const std::string& word) { return Keywords(KeywordTable::Language).count(word) != 0; }
+
+namespace {
+
 // Punctuation, longest first where two share a beginning.
 struct Punctuation {
   const char* text;
@@ -111,9 +117,14 @@ void Scanner::ScanNumber(ScannedToken* token) {
   size_t start = position_;
   bool is_float = false;
   bool malformed_float = false;
+  bool is_int = true;
   if (Peek() == '0' && (Peek(1) == 'x' || Peek(1) == 'X')) {
     Advance();
     Advance();
+    if (!IsHexDigit(Peek())) {
+      messages_->Error(token->line, token->column, "Unexpected character in hexadecimal literal.");
+      is_int = false;
+    }
     while (IsHexDigit(Peek())) Advance();
   } else {
     bool octal = Peek() == '0';
@@ -139,9 +150,18 @@ void Scanner::ScanNumber(ScannedToken* token) {
       messages_->Error(token->line, token->column, "Unexpected character in floating point literal.");
     else if (!is_float && octal && bad_octal_digit)
       messages_->Error(token->line, token->column, "Unexpected digit in octal literal.");
+    is_int = !is_float && !(octal && bad_octal_digit);
   }
   token->code = is_float ? T_FLOAT_CONSTANT : T_INT_CONSTANT;
   token->text.assign(text_ + start, position_ - start);
+  // An int is 32 bits: decimal constants up to 2147483647, hexadecimal and octal ones up to
+  // 0xFFFFFFFF (the bit pattern, as GLSL reads them).
+  if (is_int) {
+    bool decimal = token->text.size() > 1 ? token->text[0] != '0' : true;
+    unsigned long long value = strtoull(token->text.c_str(), nullptr, 0);
+    if (value > (decimal ? 0x7fffffffULL : 0xffffffffULL))
+      messages_->Error(token->line, token->column, "Integer constant is too large.");
+  }
 }
 
 ScannedToken Scanner::Next() {
@@ -187,9 +207,10 @@ ScannedToken Scanner::Next() {
 }
 
 int IntConstantValue(const std::string& text) {
-  long long value = strtoll(text.c_str(), nullptr, 0);
-  if (value > 0x7fffffffLL) value = 0x7fffffffLL;
-  return static_cast<int>(value);
+  // The scanner refused constants past 32 bits; hexadecimal and octal ones above 0x7FFFFFFF are
+  // the negative ints with that bit pattern.
+  unsigned long long value = strtoull(text.c_str(), nullptr, 0);
+  return static_cast<int>(static_cast<unsigned int>(value & 0xffffffffULL));
 }
 
 }  // namespace ShaderTool

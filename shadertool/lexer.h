@@ -42,6 +42,9 @@ class Scanner {
   Messages* messages_;
 };
 
+// Whether `word` is a keyword, a reserved word or a boolean constant of the shading language.
+bool IsLanguageKeyword(const std::string& word);
+
 // The integer value of an int constant's text (decimal, octal with a leading 0, or 0x hex).
 int IntConstantValue(const std::string& text);
 

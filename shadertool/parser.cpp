@@ -140,6 +140,11 @@ int AssignmentOperator(int code) {
   }
 }
 
+bool AssignmentOperatorCode(int op) {
+  return op == OP_ASSIGN || op == OP_MULTIPLY_ASSIGN || op == OP_DIVIDE_ASSIGN || op == OP_ADD_ASSIGN ||
+         op == OP_SUBTRACT_ASSIGN;
+}
+
 // The binary levels from the loosest: token and operator pairs per level.
 struct BinaryRow {
   int token;
@@ -210,6 +215,32 @@ class Parser {
     throw ParseAbort();
   }
   Node* Make(NodeKind kind, const ScannedToken& token) { return arena_->Make(kind, token.line, token.column); }
+  // Records the height of a newly built expression node from its operands'; a tree taller than
+  // the nesting bound ends parsing as deep nesting does.
+  Node* Grown(Node* node) {
+    int height = 0;
+    for (const Node* kid : node->kids)
+      if (kid && kid->height > height) height = kid->height;
+    node->height = height + 1;
+    if (node->height > kMaximumParseDepth) Fail("memory exhausted");
+    // A constant expression: operators, constructors, selections and built-in calls (texture
+    // sampling aside) over constants.
+    bool foldable = false;
+    switch (node->kind) {
+      case NodeKind::Parenthesis: case NodeKind::Unary: case NodeKind::Conditional: case NodeKind::Constructor:
+      case NodeKind::Swizzle: case NodeKind::Subscript:
+        foldable = true;
+        break;
+      case NodeKind::Binary: foldable = !AssignmentOperatorCode(node->op); break;
+      case NodeKind::Call: foldable = node->builtin && node->text.compare(0, 13, "sampleTexture") != 0; break;
+      default: break;
+    }
+    if (foldable) {
+      node->constant_value = true;
+      for (const Node* kid : node->kids) node->constant_value = node->constant_value && kid && kid->constant_value;
+    }
+    return node;
+  }
   // Whether the next tokens begin a declaration rather than an expression.
   bool DeclarationAhead() {
     return Peek().code == T_CONST || (TypeOfToken(Peek().code) && Peek(1).code != T_LEFT_PARENTHESIS);
@@ -344,6 +375,7 @@ class Parser {
         Node* statement = Make(NodeKind::If, token);
         Expect(T_LEFT_PARENTHESIS);
         statement->kids.push_back(Expression());
+        analyzer_->CheckCondition(statement->kids[0]);
         Expect(T_RIGHT_PARENTHESIS);
         statement->kids.push_back(Statement());
         if (Accept(T_ELSE)) statement->kids.push_back(Statement());
@@ -355,8 +387,9 @@ class Parser {
         analyzer_->OpenScope();
         Expect(T_LEFT_PARENTHESIS);
         statement->kids.push_back(Condition());
+        analyzer_->CheckCondition(statement->kids[0]);
         Expect(T_RIGHT_PARENTHESIS);
-        statement->kids.push_back(StatementNoNewScope());
+        statement->kids.push_back(LoopBody());
         analyzer_->CloseScope();
         return statement;
       }
@@ -364,10 +397,13 @@ class Parser {
         Take();
         Node* statement = Make(NodeKind::DoWhile, token);
         analyzer_->OpenScope();
+        analyzer_->EnterLoop();
         statement->kids.push_back(Statement());
+        analyzer_->LeaveLoop();
         Expect(T_WHILE);
         Expect(T_LEFT_PARENTHESIS);
         statement->kids.push_back(Expression());
+        analyzer_->CheckCondition(statement->kids[1]);
         Expect(T_RIGHT_PARENTHESIS);
         Expect(T_SEMICOLON);
         analyzer_->CloseScope();
@@ -380,10 +416,11 @@ class Parser {
         Expect(T_LEFT_PARENTHESIS);
         statement->kids.push_back(DeclarationAhead() ? DeclarationStatement() : ExpressionStatement());
         statement->kids.push_back(Peek().code == T_SEMICOLON ? nullptr : Condition());
+        analyzer_->CheckCondition(statement->kids[1]);
         Expect(T_SEMICOLON);
         statement->kids.push_back(Peek().code == T_RIGHT_PARENTHESIS ? nullptr : Expression());
         Expect(T_RIGHT_PARENTHESIS);
-        statement->kids.push_back(StatementNoNewScope());
+        statement->kids.push_back(LoopBody());
         analyzer_->CloseScope();
         return statement;
       }
@@ -392,10 +429,12 @@ class Parser {
       case T_DISCARD: {
         Take();
         Expect(T_SEMICOLON);
-        return Make(token.code == T_CONTINUE ? NodeKind::Continue
-                    : token.code == T_BREAK  ? NodeKind::Break
-                                             : NodeKind::Discard,
-                    token);
+        Node* jump = Make(token.code == T_CONTINUE ? NodeKind::Continue
+                          : token.code == T_BREAK  ? NodeKind::Break
+                                                   : NodeKind::Discard,
+                          token);
+        analyzer_->CheckJump(jump);
+        return jump;
       }
       case T_RETURN: {
         Take();
@@ -408,6 +447,14 @@ class Parser {
       default:
         return ExpressionStatement();
     }
+  }
+
+  // The body of a while or for loop.
+  Node* LoopBody() {
+    analyzer_->EnterLoop();
+    Node* body = StatementNoNewScope();
+    analyzer_->LeaveLoop();
+    return body;
   }
 
   Node* ExpressionStatement() {
@@ -448,7 +495,7 @@ class Parser {
     if (!unary) Fail("syntax error");
     ScannedToken token = Take();
     Node* right = Assignment();
-    return analyzer_->Assign(op, left, right, token);
+    return Grown(analyzer_->Assign(op, left, right, token));
   }
 
   Node* ConditionalExpression(bool* unary) {
@@ -459,7 +506,7 @@ class Parser {
     Node* yes = Expression();
     Expect(T_COLON);
     Node* no = Assignment();
-    return analyzer_->Conditional(condition, yes, no, token);
+    return Grown(analyzer_->Conditional(condition, yes, no, token));
   }
 
   Node* BinaryLevel(int level, bool* unary) {
@@ -474,7 +521,7 @@ class Parser {
       ScannedToken token = Take();
       bool ignored;
       Node* right = BinaryLevel(level + 1, &ignored);
-      left = analyzer_->Binary(op, left, right, token);
+      left = Grown(analyzer_->Binary(op, left, right, token));
     }
   }
 
@@ -491,7 +538,7 @@ class Parser {
     }
     ScannedToken token = Take();
     Node* operand = Unary();
-    return analyzer_->Unary(op, operand, token, false);
+    return Grown(analyzer_->Unary(op, operand, token, false));
   }
 
   Node* Postfix() {
@@ -502,13 +549,14 @@ class Parser {
         Take();
         Node* index = Expression();
         Expect(T_RIGHT_BRACKET);
-        value = analyzer_->Subscript(value, index, token);
+        value = Grown(analyzer_->Subscript(value, index, token));
       } else if (token.code == T_PERIOD) {
         Take();
-        value = analyzer_->Select(value, Expect(T_IDENTIFIER));
+        value = Grown(analyzer_->Select(value, Expect(T_IDENTIFIER)));
       } else if (token.code == T_INCREMENT_OP || token.code == T_DECREMENT_OP) {
         Take();
-        value = analyzer_->Unary(token.code == T_INCREMENT_OP ? OP_POST_INCREMENT : OP_POST_DECREMENT, value, token, true);
+        value = Grown(
+            analyzer_->Unary(token.code == T_INCREMENT_OP ? OP_POST_INCREMENT : OP_POST_DECREMENT, value, token, true));
       } else {
         return value;
       }
@@ -531,7 +579,7 @@ class Parser {
     switch (token.code) {
       case T_IDENTIFIER:
         Take();
-        if (Peek().code == T_LEFT_PARENTHESIS) return analyzer_->Call(token, CallArguments());
+        if (Peek().code == T_LEFT_PARENTHESIS) return Grown(analyzer_->Call(token, CallArguments()));
         return analyzer_->Identifier(token, Peek().code == T_PERIOD);
       case T_INT_CONSTANT:
       case T_FLOAT_CONSTANT:
@@ -547,13 +595,13 @@ class Parser {
         node->type = inner->type;
         node->array = inner->array;
         node->count = inner->count;
-        return node;
+        return Grown(node);
       }
       default:
         if (int type = TypeOfToken(token.code)) {
           Take();
           if (Peek().code != T_LEFT_PARENTHESIS) Fail("syntax error");
-          return analyzer_->Construct(token, type, CallArguments());
+          return Grown(analyzer_->Construct(token, type, CallArguments()));
         }
         Fail("syntax error");
     }

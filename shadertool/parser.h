@@ -11,6 +11,9 @@
 namespace ShaderTool {
 
 // The deepest nesting of statements and expressions; deeper input reports "memory exhausted".
+// The same bound holds for the height of an expression tree, which long operator chains
+// (`a + a + ...`, `x++++...`) grow without nesting: the code writers walk expressions
+// recursively, so every tree they are given stays this shallow.
 enum { kMaximumParseDepth = 200 };
 
 // Parses preprocessed text whose first line is `first_line`. Returns the translation unit (what

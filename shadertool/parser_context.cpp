@@ -68,13 +68,35 @@ const Node* ParserContext::TextureArgument(const Node& call) {
   return node && node->kind == NodeKind::Member ? node : nullptr;
 }
 
+namespace {
+
+// Whether the tree under `node` names the implicit input or output object.
+bool UsesInterface(const Node* node) {
+  if (!node) return false;
+  if (node->kind == NodeKind::Member && (node->object == Interface::Input || node->object == Interface::Output))
+    return true;
+  for (const Node* kid : node->kids)
+    if (UsesInterface(kid)) return true;
+  return UsesInterface(node->body);
+}
+
+}  // namespace
+
 bool ParserContext::Generate(const Node* unit, std::string* code) {
   SetUpTemplate();
+  for (const Node* item : unit->kids)
+    if (item->kind == NodeKind::Function && item->text != "main" && UsesInterface(item->body)) helpers_use_interface_ = true;
   std::string main;
+  bool prelude_written = false;
   for (const Node* item : unit->kids) {
     if (item->kind == NodeKind::Declaration) {
       main += DeclarationText(*item, true) + "\n";
       continue;
+    }
+    if (!prelude_written) {
+      std::string prelude = FunctionsPrelude();
+      if (!prelude.empty()) main += (main.empty() ? "" : "\n") + prelude;
+      prelude_written = true;
     }
     // A function or a prototype.
     bool is_main = item->text == "main" && item->body;
@@ -87,13 +109,13 @@ bool ParserContext::Generate(const Node* unit, std::string* code) {
       in_main_ = false;
       continue;
     }
-    std::string head = TypeName(item->type) + " " + item->text + "(";
+    std::string head = TypeName(item->type) + " " + UserName(item->text) + "(";
     for (size_t i = 0; i < item->kids.size(); ++i) {
       const Node* parameter = item->kids[i];
       if (i) head += ", ";
       if (parameter->is_const) head += ConstQualifier();
       head += TypeName(parameter->type);
-      if (!parameter->text.empty()) head += " " + parameter->text;
+      if (!parameter->text.empty()) head += " " + UserName(parameter->text);
     }
     head += ")";
     main += item->body ? head + "\n" + BlockText(*item->body, 0) : head + ";\n";
@@ -119,7 +141,7 @@ std::string ParserContext::DeclarationText(const Node& declaration, bool) {
     const Node& declarator = *declaration.kids[i];
     if (i == 0) text = (declarator.is_const ? ConstQualifier() : "") + TypeName(declarator.type) + " ";
     else text += ", ";
-    text += declarator.text;
+    text += UserName(declarator.text);
     if (!declarator.kids.empty()) text += " = " + Operand(declarator, 0);
   }
   return text + ";";
@@ -198,32 +220,40 @@ std::string ParserContext::ConstructorText(const Node& node) {
 }
 
 std::string ParserContext::CallText(const Node& call) {
+  if (!call.builtin) return UserName(call.text) + "(" + Arguments(call) + ")";
   auto renamed = function_names_.find(call.text);
   return (renamed != function_names_.end() ? renamed->second : call.text) + "(" + Arguments(call) + ")";
 }
 
 std::string ParserContext::ExpressionText(const Node& node) {
   switch (node.kind) {
-    case NodeKind::Identifier: return node.text;
+    case NodeKind::Identifier: return node.user_name ? UserName(node.text) : node.text;
     case NodeKind::IntConstant: return Format("%d", IntConstantValue(node.text));
     case NodeKind::FloatConstant: return FloatConstantText(node.text);
     case NodeKind::BoolConstant: return node.text;
     case NodeKind::Parenthesis: return Wrapped("(", ExpressionText(*node.kids[0]), ")");
     case NodeKind::Member: return MemberText(node);
-    case NodeKind::Swizzle: return ExpressionText(*node.kids[0]) + "." + node.text;
+    case NodeKind::Swizzle: return SelectedText(*node.kids[0]) + "." + node.text;
     case NodeKind::Subscript: {
-      std::string base = ExpressionText(*node.kids[0]);
+      std::string base = SelectedText(*node.kids[0]);
       return base + "[" + ExpressionText(*node.kids[1]) + "]";
     }
     case NodeKind::Unary: {
+      if (node.op == OP_PRE_INCREMENT || node.op == OP_PRE_DECREMENT) CheckAssigned(*node.kids[0], node);
       std::string operand = ExpressionText(*node.kids[0]);
       std::string symbol = OperatorSymbol(node.op);
       // Keep "- -x" from becoming "--x".
       if (!operand.empty() && (operand[0] == '-' || operand[0] == '+')) symbol += " ";
       return symbol + operand;
     }
-    case NodeKind::Postfix: return ExpressionText(*node.kids[0]) + OperatorSymbol(node.op);
-    case NodeKind::Binary: return BinaryText(node);
+    case NodeKind::Postfix:
+      CheckAssigned(*node.kids[0], node);
+      return ExpressionText(*node.kids[0]) + OperatorSymbol(node.op);
+    case NodeKind::Binary:
+      if (node.op == OP_ASSIGN || node.op == OP_ADD_ASSIGN || node.op == OP_SUBTRACT_ASSIGN ||
+          node.op == OP_MULTIPLY_ASSIGN || node.op == OP_DIVIDE_ASSIGN)
+        CheckAssigned(*node.kids[0], node);
+      return BinaryText(node);
     case NodeKind::Conditional: {
       std::string condition = ExpressionText(*node.kids[0]);
       std::string yes = ExpressionText(*node.kids[1]);
@@ -232,7 +262,7 @@ std::string ParserContext::ExpressionText(const Node& node) {
     case NodeKind::Call: return CallText(node);
     case NodeKind::Constructor: return ConstructorText(node);
     case NodeKind::Declarator:  // a loop condition that declares
-      return (node.is_const ? ConstQualifier() : "") + TypeName(node.type) + " " + node.text + " = " + Operand(node, 0);
+      return (node.is_const ? ConstQualifier() : "") + TypeName(node.type) + " " + UserName(node.text) + " = " + Operand(node, 0);
     default: return "";
   }
 }

@@ -56,14 +56,25 @@ class ParserContext {
   virtual std::string FloatConstantText(const std::string& text) const { return text; }
   virtual std::string BinaryText(const Node& node);
   virtual std::string ConstructorText(const Node& node);
+  // `target` is assigned or incremented by `operation` (a target may refuse what the language
+  // allows).
+  virtual void CheckAssigned(const Node& target, const Node& operation) { (void)target, (void)operation; }
+  // The value whose components or elements are selected (`x` of `x.yz` and `x[i]`).
+  virtual std::string SelectedText(const Node& base) { return ExpressionText(base); }
   // An int expression used as a float (the operand's text given).
   virtual std::string Converted(const std::string& text) const { return text; }
   // A return statement inside "main".
   virtual std::string MainReturnText() = 0;
+  // Declarations written before the functions (after the global declarations of the source).
+  virtual std::string FunctionsPrelude() { return ""; }
   // The text of `kid` of `node`, converted when its promoted bit is set.
   std::string Operand(const Node& node, size_t kid);
   std::string Arguments(const Node& call, size_t first = 0);
   static std::string Indent(int indent) { return std::string(indent, '\t'); }
+  // The shader's own variables and functions carry a prefix in every target, so that a name the
+  // language allows never meets a word or built-in a target reserves (mix, half, sampler ...);
+  // the prefix begins with an underscore, which the language's own names cannot.
+  static std::string UserName(const std::string& name) { return "_u_" + name; }
   const char* target_name() const;
   void Unsupported(const Node& call);
   // The texture node under a call's first argument (through parentheses).
@@ -77,6 +88,8 @@ class ParserContext {
   std::map<std::string, std::string> function_names_;  // built-in renames
   std::vector<std::string> extensions_;
   bool in_main_ = false;
+  // A function other than main reads `input` or writes `output`.
+  bool helpers_use_interface_ = false;
 };
 
 class GLSLParserContext : public ParserContext {
@@ -93,6 +106,8 @@ class GLSLParserContext : public ParserContext {
  protected:
   std::string Declarations(const std::string& placeholder) override;
   std::string MemberText(const Node& member) override;
+  std::string BinaryText(const Node& node) override;
+  void CheckAssigned(const Node& target, const Node& operation) override;
   std::string MainReturnText() override;
   // The vertex output written to gl_Position, or null.
   const VertexOutput* PositionOutput() const;
@@ -128,7 +143,9 @@ class HLSLParserContext : public ParserContext {
   std::string MemberText(const Node& member) override;
   std::string BinaryText(const Node& node) override;
   std::string ConstructorText(const Node& node) override;
+  std::string SelectedText(const Node& base) override;
   std::string MainReturnText() override { return "return output;"; }
+  std::string FunctionsPrelude() override;
 
  private:
   void ReplaceConstantBuffer();

@@ -39,6 +39,25 @@ Value ConstantValue(const ScannedToken& token) {
 // States of one #if level.
 enum class Branch { NotTaken, Active, Taken };
 
+// Whether a block comment is still open at the end of `length` bytes of `line`, given whether
+// one was open at its start ("//" ends the line's code).
+bool CommentOpenAfter(const char* line, size_t length, bool open) {
+  for (size_t i = 0; i < length; ++i) {
+    if (open) {
+      if (line[i] == '*' && i + 1 < length && line[i + 1] == '/') {
+        open = false;
+        ++i;
+      }
+    } else if (line[i] == '/' && i + 1 < length && line[i + 1] == '/') {
+      return false;
+    } else if (line[i] == '/' && i + 1 < length && line[i + 1] == '*') {
+      open = true;
+      ++i;
+    }
+  }
+  return open;
+}
+
 class DirectiveParser {
  public:
   DirectiveParser(const std::vector<ScannedToken>& tokens, const std::map<std::string, Value>& names,
@@ -208,15 +227,18 @@ class Preprocessor {
     std::string output;
     size_t start = 0;
     int index = 0;
+    bool in_comment = false;
     for (;;) {
       size_t end = source.find('\n', start);
       if (end == std::string::npos) end = source.size();
       size_t first = source.find_first_not_of(" \t\r", start);
-      if (first < end && source[first] == '#') {
+      // A line that begins inside a block comment is comment, '#' or not.
+      if (!in_comment && first < end && source[first] == '#') {
         Directive(source.data() + start, end - start, first_line_ + index);
       } else if (Active()) {
         output.append(source, start, end - start);
       }
+      in_comment = CommentOpenAfter(source.data() + start, end - start, in_comment);
       if (end >= source.size()) break;
       output += '\n';
       start = end + 1;
@@ -270,12 +292,13 @@ class Preprocessor {
           messages_->Error(hash.line, hash.column, "Too many nested if directives.");
         bool taken = evaluates && Condition(&parser);
         levels_.push_back(!active ? Branch::Taken : taken ? Branch::Active : Branch::NotTaken);
+        else_seen_.push_back(false);
         open_if_line_.push_back(hash.line);
         open_if_column_.push_back(hash.column);
         break;
       }
       case T_PP_ELIF:
-        if (levels_.empty()) {
+        if (levels_.empty() || else_seen_.back()) {
           messages_->Error(hash.line, hash.column, "Unexpected elif directive.");
         } else if (levels_.back() == Branch::Active) {
           levels_.back() = Branch::Taken;
@@ -284,9 +307,12 @@ class Preprocessor {
         }
         break;
       case T_PP_ELSE:
-        if (levels_.empty()) {
+        if (levels_.empty() || else_seen_.back()) {
           messages_->Error(hash.line, hash.column, "Unexpected else directive.");
-        } else if (levels_.back() == Branch::Active) {
+          break;
+        }
+        else_seen_.back() = true;
+        if (levels_.back() == Branch::Active) {
           levels_.back() = Branch::Taken;
         } else if (levels_.back() == Branch::NotTaken && EnclosingActive()) {
           levels_.back() = Branch::Active;
@@ -298,6 +324,7 @@ class Preprocessor {
           messages_->Error(hash.line, hash.column, "Unexpected endif directive.");
         } else {
           levels_.pop_back();
+          else_seen_.pop_back();
           open_if_line_.pop_back();
           open_if_column_.pop_back();
         }
@@ -349,6 +376,7 @@ class Preprocessor {
   Messages* messages_;
   std::map<std::string, Value> names_;
   std::vector<Branch> levels_;
+  std::vector<bool> else_seen_;  // per level: its #else has been seen
   std::vector<int> open_if_line_;
   std::vector<int> open_if_column_;
 };

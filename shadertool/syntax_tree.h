@@ -56,10 +56,13 @@ struct Node {
   int type = 0;        // value type; declared type for declarators; return type for functions
   int count = 1;       // array length of a constant array (with `array`)
   bool array = false;  // the value is a whole array
-  bool is_const = false;
+  bool is_const = false;    // a const variable or a constant of the description (not assignable)
+  bool constant_value = false;  // the value is known when compiling (a constant expression)
+  bool user_name = false;  // an identifier naming the shader's own variable (written with a prefix)
   // Bit i set: kids[i] is an int expression used where a float is needed (declarators and
   // returns use bit 0 for their value).
   unsigned promoted = 0;
+  int height = 1;  // levels of the expression tree under and including this node (set by the parser)
   bool cast_form = false;               // a constructor written as a cast in HLSL
   Interface object = Interface::None;   // for Member (and the object identifiers)
   int member_index = -1;                // for Member: the index in its list

@@ -1,5 +1,7 @@
 #include "shadertool/translator.h"
 
+#include <string.h>
+
 #include "shadertool/analyzer.h"
 #include "shadertool/parser.h"
 #include "shadertool/parser_context.h"
@@ -17,10 +19,13 @@ Translation TranslateSource(const Description& description, int target, int type
     const char* name = TargetName(target);
     messages.Error(Format("Target '%s' is not supported by the translator.", name ? name : "?"));
   } else {
+    // A source file saved with a UTF-8 byte-order mark starts with it.
+    if (source && strncmp(source, "\xEF\xBB\xBF", 3) == 0) source += 3;
     std::string text = Preprocess(source ? source : "", first_line, &messages);
     NodeArena arena;
     Analyzer analyzer(description, type, &arena, &messages);
     Node* unit = Parse(text, first_line, &analyzer, &arena, &messages);
+    if (messages.errors == 0) analyzer.Finish();
     if (messages.errors == 0) {
       std::string code;
       if (context->Generate(unit, &code)) result.code = code;

@@ -88,6 +88,42 @@ TEST_F(DescriptionReader, EachFaultHasItsMessage) {
        "Vertex output is invalid"},
       {"pixel count 0", Xml(Array("pixel_constants", "<node id=\"c\" type=\"INT\" count=\"0\" />")),
        "Pixel constants are invalid"},
+      // Ids are written into the code: each must be a name the shading language can use, once.
+      {"input id with a dash", Xml(Array("vertex_input", "<node id=\"glow-pos\" semantic=\"POSITION\" />")),
+       "Vertex input is invalid"},
+      {"repeated input id",
+       Xml(Array("vertex_input", "<node id=\"p\" semantic=\"POSITION\" /><node id=\"p\" semantic=\"COLOR\" />")),
+       "Vertex input is invalid"},
+      {"constant id with a dash", Xml(Array("vertex_constants", "<node id=\"glow-color\" type=\"FLOAT4\" />")),
+       "Vertex constants are invalid"},
+      {"repeated constant id",
+       Xml(Array("pixel_constants", "<node id=\"c\" type=\"FLOAT4\" /><node id=\"c\" type=\"FLOAT\" />")),
+       "Pixel constants are invalid"},
+      {"constant id a keyword", Xml(Array("pixel_constants", "<node id=\"float\" type=\"FLOAT\" />")),
+       "Pixel constants are invalid"},
+      {"constant id starting with a digit", Xml(Array("pixel_constants", "<node id=\"2d\" type=\"FLOAT\" />")),
+       "Pixel constants are invalid"},
+      {"constant id starting with an underscore", Xml(Array("pixel_constants", "<node id=\"_c\" type=\"FLOAT\" />")),
+       "Pixel constants are invalid"},
+      {"empty output id", Xml(Array("vertex_output", "<node id=\"\" type=\"FLOAT4\" />")), "Vertex output is invalid"},
+      {"repeated output id",
+       Xml(Array("vertex_output", "<node id=\"o\" type=\"FLOAT4\" /><node id=\"o\" type=\"FLOAT2\" />")),
+       "Vertex output is invalid"},
+      {"texture id with a space", Xml(Array("pixel_textures", "<node id=\"base map\" type=\"2D\" />")),
+       "Pixel textures are invalid"},
+      {"repeated texture id",
+       Xml(Array("pixel_textures", "<node id=\"t\" type=\"2D\" /><node id=\"t\" type=\"2D\" />")),
+       "Pixel textures are invalid"},
+      {"repeated pixel output",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"info\"><node id=\"version\" value=\"2\" />"
+       "<node id=\"revision\" value=\"1\" /></array><array id=\"pixel_output\"><node id=\"color\" />"
+       "<node id=\"color\" /></array></root>\n",
+       "Pixel output is invalid"},
+      {"pixel output id with a dot",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"info\"><node id=\"version\" value=\"2\" />"
+       "<node id=\"revision\" value=\"1\" /></array><array id=\"pixel_output\"><node id=\"out.color\" />"
+       "</array></root>\n",
+       "Pixel output is invalid"},
       {"3D texture", Xml(Array("pixel_textures", "<node id=\"t\" type=\"3D\" />")), "Pixel textures are invalid"},
       {"no pixel output",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><array id=\"info\"><node id=\"version\" value=\"2\" />"
@@ -151,6 +187,42 @@ TEST_F(DescriptionReader, SourcesKnowTheirLinesInTheFile) {
   EXPECT_EQ(d.sources[2].targets, ShaderTool::TARGET_HLSL9);
   EXPECT_EQ(d.sources[3].line, 1);
   EXPECT_EQ(d.directory, "res://effects/");
+}
+
+// Comments are skipped when the lines of the sources are found: a commented-out node, a
+// commented-out file node or a commented-out older sources array shift nothing, and "<!--" inside
+// code is code.
+TEST_F(DescriptionReader, CommentsDoNotShiftSourceLines) {
+  struct Case {
+    const char* what;
+    std::string arrays;
+    std::vector<int> lines;  // per source node
+  } cases[] = {
+      {"commented-out node",
+       Array("sources", "\n<!-- <node type=\"vertex\">\n<![CDATA[old]]></node> -->\n"
+                        "<node type=\"vertex\">\n<![CDATA[new]]></node>\n<node type=\"pixel\"><![CDATA[p]]></node>\n"),
+       {8, 9}},
+      {"commented-out file node",
+       Array("sources", "\n<!-- <node type=\"vertex\" file=\"old.src\" /> -->\n"
+                        "<node type=\"vertex\">\n<![CDATA[new]]></node>\n<node type=\"pixel\">\n<![CDATA[p]]></node>\n"),
+       {7, 9}},
+      {"commented-out older array",
+       "<!--\n<array id=\"sources\">\n<node type=\"vertex\"><![CDATA[old]]></node>\n</array>\n-->\n" +
+           Array("sources", "\n<node type=\"vertex\">\n<![CDATA[new]]></node>\n<node type=\"pixel\"><![CDATA[p]]></node>\n"),
+       {11, 12}},
+      {"comment opener inside code",
+       Array("sources", "\n<node type=\"vertex\"><![CDATA[a <!-- b\n]]></node>\n"
+                        "<node type=\"pixel\">\n<![CDATA[c --> d]]></node>\n"),
+       {5, 8}},
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    Description d = Read(Xml(c.arrays), &ok);
+    ASSERT_TRUE(ok) << c.what << ": " << d.error;
+    std::vector<int> lines;
+    for (const ShaderTool::Source& source : d.sources) lines.push_back(source.line);
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
 }
 
 TEST_F(DescriptionReader, TheBuiltInDescriptionReads) {
@@ -372,10 +444,18 @@ TEST_F(ShaderCache, SemanticConstantsFollowTheTransformStacksBeforeEachDraw) {
   OVI_FlushBatch();
   EXPECT_FALSE(space->vertex_constants[0].changed);
   EXPECT_TRUE(space->constants_applied);
+  // The products are kept while the stacks' tops stay: draws cost no matrix products.
+  int products = OVI_TransformProductsComputed();
+  for (int i = 0; i < 5; ++i) {
+    Rectangle();
+    OVI_FlushBatch();
+  }
+  EXPECT_EQ(products, OVI_TransformProductsComputed());
   service_table.OV_PopTransform();
   Rectangle();
   OVI_FlushBatch();
   EXPECT_TRUE(space->vertex_constants[0].changed);
+  EXPECT_EQ(products + 3, OVI_TransformProductsComputed());
   service_table.OV_PopViewTransform();
   service_table.OV_PopProjectionTransform();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "render/bitmap.h"
@@ -28,6 +29,9 @@ struct RendImpD3D9::BufferRecord {
   int stride;
 };
 
+// A shader samples at most this many textures (the shader record's limit).
+const int kShaderTextureStages = 4;
+
 // What the renderer keeps for a shader.
 struct ShaderHardware {
   IDirect3DVertexDeclaration9* declaration;
@@ -35,7 +39,9 @@ struct ShaderHardware {
   IDirect3DPixelShader9* pixel_shader;
   ID3DXConstantTable* vertex_table;
   ID3DXConstantTable* pixel_table;
-  D3DXHANDLE reciprocal_texture_dimensions;
+  // The pixel constant "_const_reciprocal_texture_dimensions_<i>" of each texture stage the
+  // shader samples with an offset (null when the code has none).
+  D3DXHANDLE reciprocal_texture_dimensions[kShaderTextureStages];
   std::vector<D3DXHANDLE> vertex_handles, pixel_handles;  // null for an unmapped constant
 };
 
@@ -510,8 +516,24 @@ void WriteConstants(const EngineServices* services, IDirect3DDevice9* device, ID
       case OV_SHADER_FLOAT4X4:
         result = table->SetMatrixTransposeArray(device, handle, static_cast<const D3DXMATRIX*>(c.data), n);
         break;
+      case OV_SHADER_FLOAT2X2:
+      case OV_SHADER_FLOAT3X3: {
+        // Groups of 2 or 3 floats, each matrix widened into the top-left corner of a 4x4 one and
+        // written transposed like FLOAT4X4 (the table writes as many rows and columns as the
+        // constant has): the shader's matrix has the groups as its columns.
+        int size = c.type == OV_SHADER_FLOAT2X2 ? 2 : 3;
+        const float* data = static_cast<const float*>(c.data);
+        std::vector<D3DXMATRIX> widened(n);
+        for (UINT k = 0; k < n; ++k) {
+          memset(&widened[k], 0, sizeof(D3DXMATRIX));
+          for (int row = 0; row < size; ++row)
+            for (int column = 0; column < size; ++column) widened[k].m[row][column] = data[(k * size + row) * size + column];
+        }
+        result = table->SetMatrixTransposeArray(device, handle, widened.data(), n);
+        break;
+      }
       case OV_SHADER_INT: result = table->SetIntArray(device, handle, static_cast<const INT*>(c.data), n); break;
-      default: break;  // 2x2 and 3x3 matrices are not written
+      default: break;
     }
     if (FAILED(result))
       Report(services, kWarning, "D3D Error with %s: return code %x", ("shader_constants['" + std::string(c.name ? c.name : "") + "']").c_str(),
@@ -522,7 +544,9 @@ void WriteConstants(const EngineServices* services, IDirect3DDevice9* device, ID
 }  // namespace
 
 bool RendImpD3D9::CreateShader(Shader* shader) {
-  if (!device_valid_ || !shader) return false;
+  // Shaders, their declarations and constant tables live outside video memory: they are created
+  // while the device is lost as well, so that a shader asked for then is there after the reset.
+  if (!device_ || !shader) return false;
   const char* name = shader->name ? shader->name : "";
   ShaderHardware* h = new ShaderHardware{};
   h->declaration = Declaration(device_, shader->vertex_format);
@@ -553,8 +577,10 @@ bool RendImpD3D9::CreateShader(Shader* shader) {
     ReleaseHardware(h);
     return false;
   }
-  h->reciprocal_texture_dimensions =
-      h->pixel_table ? h->pixel_table->GetConstantByName(nullptr, "_const_reciprocal_texture_dimensions_0") : nullptr;
+  for (int stage = 0; stage < kShaderTextureStages && h->pixel_table; ++stage) {
+    std::string constant = "_const_reciprocal_texture_dimensions_" + std::to_string(stage);
+    h->reciprocal_texture_dimensions[stage] = h->pixel_table->GetConstantByName(nullptr, constant.c_str());
+  }
   MapConstants(services_, name, h->vertex_table, shader->vertex_constants, shader->vertex_constant_count, h->vertex_handles);
   MapConstants(services_, name, h->pixel_table, shader->pixel_constants, shader->pixel_constant_count, h->pixel_handles);
   for (int i = 0; i < shader->texture_count && h->pixel_table; ++i) {
@@ -597,11 +623,13 @@ void RendImpD3D9::ApplyShaderState(Shader* shader) {
     ShaderHardware* h = static_cast<ShaderHardware*>(shader->hardware);
     if (h->vertex_table) WriteConstants(services_, device_, h->vertex_table, shader->vertex_constants, h->vertex_handles);
     if (h->pixel_table) WriteConstants(services_, device_, h->pixel_table, shader->pixel_constants, h->pixel_handles);
-    IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(stage_textures_[0]);
-    D3DSURFACE_DESC description;
-    if (h->reciprocal_texture_dimensions && texture && SUCCEEDED(texture->GetLevelDesc(0, &description))) {
+    // Each texture's reciprocal dimensions come from the texture bound to its own stage.
+    for (int stage = 0; stage < kShaderTextureStages; ++stage) {
+      IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(stage_textures_[stage]);
+      D3DSURFACE_DESC description;
+      if (!h->reciprocal_texture_dimensions[stage] || !texture || FAILED(texture->GetLevelDesc(0, &description))) continue;
       float reciprocal[2] = {1.0f / description.Width, 1.0f / description.Height};
-      HRESULT result = h->pixel_table->SetFloatArray(device_, h->reciprocal_texture_dimensions, reciprocal, 2);
+      HRESULT result = h->pixel_table->SetFloatArray(device_, h->reciprocal_texture_dimensions[stage], reciprocal, 2);
       if (FAILED(result))
         Report(services_, kWarning, "D3D Error with %s: return code %x", "setting the texture dimensions constant",
                static_cast<unsigned>(result));

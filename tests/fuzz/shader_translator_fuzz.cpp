@@ -23,7 +23,8 @@ ShaderTool::Description MakeDescription() {
                                 {"uv", OV_SHADER_FLOAT2, OUTPUT_SEMANTIC_TEXTURE_COORDINATE, 0}};
   description.pixel_constants = {{"tint", OV_SHADER_FLOAT4, 1, CONSTANT_SEMANTIC_NONE},
                                  {"count", OV_SHADER_INT, 1, CONSTANT_SEMANTIC_NONE},
-                                 {"steps", OV_SHADER_FLOAT2, 3, CONSTANT_SEMANTIC_NONE}};
+                                 {"steps", OV_SHADER_FLOAT2, 3, CONSTANT_SEMANTIC_NONE},
+                                 {"turn", OV_SHADER_FLOAT3X3, 1, CONSTANT_SEMANTIC_NONE}};
   description.pixel_textures = {{"diffuse", OV_SHADER_TEXTURE_2D}, {"mask", OV_SHADER_TEXTURE_2D}};
   description.pixel_outputs = {"color"};
   return description;

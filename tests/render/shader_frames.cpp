@@ -6,6 +6,8 @@
 // sprites, a band in the shader with the constant set after selecting it, a plain square, and the
 // FPS counter of the overlay, whose text is the last thing drawn before the next frame's band. The
 // sample's own description (translated sources, vertex colour times a pixel constant) must load.
+// Then 3x3 and 2x2 matrix constants and the reciprocal dimensions of the texture at stage 1; last,
+// a shader asked for while the device is lost, drawn once it is back.
 #include <windows.h>
 
 #include <stdio.h>
@@ -40,6 +42,9 @@ std::vector<std::string> log_lines;
 Shader* tint = nullptr;
 Shader* broken = nullptr;
 Shader* band = nullptr;
+Shader* matrices = nullptr;
+Shader* tint_while_lost = nullptr;
+Shader* dimensions = nullptr;
 Bitmap* sprite = nullptr;
 int stage = 1;
 
@@ -68,6 +73,22 @@ const char* kPixelCode =
     "    return tint;\n"
     "}\n";
 
+// Matrix constants of the smaller sizes and the reciprocal dimensions of the texture at stage 1:
+// a colour read from rows of a 3x3 and a 2x2 constant, and one from the dimensions constant.
+const char* kMatrixPixelCode =
+    "float3x3 shear;\n"
+    "float2x2 turn;\n"
+    "float4 main() : COLOR0\n"
+    "{\n"
+    "    return float4(shear[1].x + turn[1].x, shear[1].y, shear[1].z, 1.0);\n"
+    "}\n";
+const char* kDimensionsPixelCode =
+    "float2 _const_reciprocal_texture_dimensions_1;\n"
+    "float4 main() : COLOR0\n"
+    "{\n"
+    "    return float4(_const_reciprocal_texture_dimensions_1 * 4.0, 0.0, 1.0);\n"
+    "}\n";
+
 void WriteFile(const char* name, const std::string& text) {
   FILE* out = fopen(name, "wb");
   if (!out) return;
@@ -84,6 +105,25 @@ void WriteShaderFiles() {
   CreateDirectoryA("shaders\\HLSL9", nullptr);
   WriteFile("shaders\\HLSL9\\tint.vertex", kVertexCode);
   WriteFile("shaders\\HLSL9\\tint.pixel", kPixelCode);
+  // The same shader under another name, asked for while the device is lost.
+  WriteFile("lost.xml", std::string(kHeader) + "<root>\n" + kInputs +
+                            "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
+                            "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
+                            "<array id=\"pixel_constants\"><node id=\"tint\" type=\"FLOAT4\" /></array>\n</root>\n");
+  WriteFile("shaders\\HLSL9\\lost.vertex", kVertexCode);
+  WriteFile("shaders\\HLSL9\\lost.pixel", kPixelCode);
+  WriteFile("matrices.xml", std::string(kHeader) + "<root>\n" + kInputs +
+                                "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
+                                "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
+                                "<array id=\"pixel_constants\"><node id=\"shear\" type=\"FLOAT3X3\" />"
+                                "<node id=\"turn\" type=\"FLOAT2X2\" /></array>\n</root>\n");
+  WriteFile("shaders\\HLSL9\\matrices.vertex", kVertexCode);
+  WriteFile("shaders\\HLSL9\\matrices.pixel", kMatrixPixelCode);
+  WriteFile("dimensions.xml", std::string(kHeader) + "<root>\n" + kInputs +
+                                  "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
+                                  "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n</root>\n");
+  WriteFile("shaders\\HLSL9\\dimensions.vertex", kVertexCode);
+  WriteFile("shaders\\HLSL9\\dimensions.pixel", kDimensionsPixelCode);
   // No code files: the sources are translated, and these are no shader at all.
   WriteFile("broken.xml", std::string(kHeader) + "<root>\n" + kInputs +
                               "<array id=\"sources\"><node type=\"vertex\"><![CDATA[\nnot a shader\n]]></node>"
@@ -178,7 +218,37 @@ void RenderLikeTheSample() {
 
 // Blue background; a green rectangle from the shader's constant although the vertex colour is
 // red; a red one without a shader; a yellow one "with" the shader that failed to load.
+// The 3x3 and 2x2 constants set column by column, as FLOAT4X4 constants are (the shader reads row
+// 1 of each), and the dimensions of the 8x8 sprite bound to stage 1 only.
+void RenderMatrices() {
+  ov.OV_Clear(0.2f, 0.4f, 0.6f);
+  // Rows (0.1, 0.2, 0.3), (0, 1, 0.5), (0.7, 0.8, 0.9) and (0.1, 0.2), (0.75, 0.4).
+  const float shear[9] = {0.1f, 0.0f, 0.7f, 0.2f, 1.0f, 0.8f, 0.3f, 0.5f, 0.9f};
+  const float turn[4] = {0.1f, 0.75f, 0.2f, 0.4f};
+  ov.shaders->SetShader(matrices);
+  ov.shaders->SetPixelConstant(matrices, ov.shaders->GetPixelConstantIndex(matrices, "shear"), 1, shear);
+  ov.shaders->SetPixelConstant(matrices, ov.shaders->GetPixelConstantIndex(matrices, "turn"), 1, turn);
+  Rectangle(40, 40, 160, 100, 1, 0, 0);
+  ov.shaders->SetShader(dimensions);
+  ov.shaders->SetTexture(1, sprite);
+  Rectangle(240, 40, 160, 100, 1, 0, 0);
+  ov.shaders->SetTexture(1, nullptr);
+  ov.shaders->SetShader(nullptr);
+}
+
+// The tint shader loaded while the device was lost, green from its constant.
+void RenderAfterLostDevice() {
+  ov.OV_Clear(0.2f, 0.4f, 0.6f);
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  ov.shaders->SetShader(tint_while_lost);
+  ov.shaders->SetPixelConstant(tint_while_lost, ov.shaders->GetPixelConstantIndex(tint_while_lost, "tint"), 1, green);
+  Rectangle(40, 40, 200, 120, 1, 0, 0);
+  ov.shaders->SetShader(nullptr);
+}
+
 void OV_CALL Render(float) {
+  if (stage == 4) return RenderAfterLostDevice();
+  if (stage == 3) return RenderMatrices();
   if (stage == 2) return RenderLikeTheSample();
   ov.OV_Clear(0.2f, 0.4f, 0.6f);
   const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
@@ -253,6 +323,42 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Expect("sprite", 50, 80, 0, 0, 255);
   Expect("square", 436, 166, 204, 204, 0);
   ok = Stage(2) && ok;
+
+  matrices = ov.shaders->GetShader("matrices.xml");
+  dimensions = ov.shaders->GetShader("dimensions.xml");
+  if (!matrices || !matrices->hardware || !dimensions || !dimensions->hardware) {
+    fprintf(stderr, "shader_frames: the matrix or dimensions shader did not load\n");
+    ok = false;
+  }
+  stage = 3;
+  // Row 1 of shear (0, 1, 0.5) plus row 1 of turn's first element (0.75) in red: a constant read
+  // as columns, or not written, shows another colour.
+  Expect("matrix_rows", 120, 90, 191, 255, 128);
+  // 4 / 8 for the 8x8 sprite's texture in both directions.
+  Expect("stage_1_dimensions", 320, 90, 128, 128, 0);
+  ok = Stage(3) && ok;
+
+  // A shader asked for while the device is lost (here: a reset that failed) is drawn once the
+  // device is back, without a renderer restart.
+  RendImpD3D9* renderer = OVI_Direct3D9Renderer();
+  renderer->PresentParameters().BackBufferCount = 100;
+  if (renderer->Reset() || renderer->DeviceValid()) {
+    fprintf(stderr, "shader_frames: the failing reset left the device valid\n");
+    ok = false;
+  }
+  tint_while_lost = ov.shaders->GetShader("lost.xml");
+  renderer->PresentParameters().BackBufferCount = 0;
+  if (!renderer->Reset()) {
+    fprintf(stderr, "shader_frames: the device did not come back\n");
+    ok = false;
+  }
+  if (!tint_while_lost || !tint_while_lost->hardware) {
+    fprintf(stderr, "shader_frames: the shader asked for while the device was lost has no renderer data\n");
+    ok = false;
+  }
+  stage = 4;
+  Expect("shader_after_lost_device", 140, 100, 0, 255, 0);
+  ok = Stage(4) && ok;
 
   StopRenderer();
   OVI_DestroyWindow();

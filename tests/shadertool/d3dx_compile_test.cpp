@@ -1,5 +1,6 @@
-// Under Wine: the HLSL9 texts of the feature table compiled by D3DXCompileShader ("vs_3_0" or
-// "ps_3_0", entry "main"), as the Direct3D 9 renderer compiles them. Wine's HLSL compiler covers
+// Under Wine: the default shader's vertex and pixel texts and the HLSL9 texts of the feature table
+// compiled by D3DXCompileShader ("vs_3_0" or "ps_3_0", entry "main"), as the Direct3D 9 renderer
+// compiles them. Wine's HLSL compiler covers
 // only part of the language, so the cases it cannot take are marked in the feature table
 // (wine_compiles = false) and skipped here:
 // - IntMeetsFloat: calls of the shader's own functions ("Function ... is not defined").
@@ -40,11 +41,28 @@ std::string Compile(const std::string& code, int type) {
   return text;
 }
 
+// Wine's ntdll names its version; Windows' does not.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 TEST(D3DXCompile, DefaultShader) {
   Description description = shader_fixtures::DefaultDescription();
   Translation vertex = TranslateSource(description, TARGET_HLSL9, SHADER_TYPE_VERTEX, shader_fixtures::DefaultVertexSource(), 1);
   ASSERT_TRUE(vertex.ok) << vertex.messages;
   EXPECT_EQ("", Compile(vertex.code, SHADER_TYPE_VERTEX));
+  Translation pixel = TranslateSource(description, TARGET_HLSL9, SHADER_TYPE_PIXEL, shader_fixtures::DefaultPixelSource(), 1);
+  ASSERT_TRUE(pixel.ok) << pixel.messages;
+  std::string messages = Compile(pixel.code, SHADER_TYPE_PIXEL);
+  // Wine's compiler does not define tex2D, which the pixel text samples with; everything else in
+  // the text must compile there too, and on Windows all of it.
+  if (UnderWine() && messages.find("tex2D") != std::string::npos && messages.find("is not defined") != std::string::npos) {
+    size_t line = messages.find("error");
+    EXPECT_EQ(messages.find("error", line + 1), std::string::npos) << "errors besides tex2D:\n" << messages;
+    return;
+  }
+  EXPECT_EQ("", messages);
 }
 
 TEST(D3DXCompile, FeatureTableInWinesSubset) {

@@ -34,6 +34,10 @@ inline std::vector<FeatureCase> Cases() {
        "  float2x2 m = float2x2(float2(1.0, 0.0), float2(0.0, 1.0));\n"
        "  output.color = float4(x, f) + float4(w, m[0]);\n}\n",
        0, true},
+      {"SelectionOfACast", pixel, 0,
+       "void main()\n{\n  float3 c = float3(strength).xyz;\n  float2 d = float2(tint).yx;\n  float e = float4(strength).w;\n"
+       "  output.color = float4(c, d.x + e);\n}\n",
+       0, true},
       {"Swizzles", pixel, 0,
        "void main()\n{\n"
        "  float4 v = tint.wzyx;\n  float3 c = v.rgb;\n  float2 u = v.xy;\n  v.xy = u.yx;\n  float s = c.b;\n"
@@ -115,6 +119,29 @@ inline std::vector<FeatureCase> Cases() {
        "  output.position = (position * skin) * scale;\n  output.color = input.color;\n"
        "  output.texture_coordinate = input.texture_coordinate;\n"
        "  output.normal = (float4(input.normal, 0.0) * world_view_proj).xyz;\n}\n",
+       0, false},
+      {"Matrices", pixel, 0,
+       "void main()\n{\n  float2x2 a = float2x2(1.0, 2.0, 3.0, 4.0);\n  float2x2 b = float2x2(float2(5.0, 6.0), a[1]);\n"
+       "  float2x2 p = a * b;\n  p *= a;\n  float2 v = tint.xy * p + (a * b)[0];\n"
+       "  float3 r = tint.xyz * rotation * rotation + rotation[1];\n  float3x3 q = rotation * rotation;\n"
+       "  output.color = float4(v, r.x + q[2].y, (tint.zw * a * 2.0).y);\n}\n",
+       0, true},
+      {"LongChain", pixel, 0,
+       "void main()\n{\n  float f = strength;\n  f = f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f"
+       " + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f"
+       " + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f + f;\n"
+       "  output.color = tint * f;\n}\n",
+       0, true},
+      {"HelperReadsInput", pixel, 0,
+       "float4 tap(float2 offset)\n{\n  return sampleTexture(texture.diffuse, input.texture_coordinate + offset) * input.color;\n}\n"
+       "void blend(float4 colour)\n{\n  output.color = output.color + colour * 0.25;\n}\n"
+       "void main()\n{\n  output.color = float4(0.0);\n  blend(tap(float2(0.01, 0.0)));\n  blend(tap(float2(-0.01, 0.0)));\n"
+       "  blend(tap(offsets[0]) + tap(offsets[1]));\n  if (output.color.a < 0.5)\n    return;\n  output.color.rgb *= tint.rgb;\n}\n",
+       0, false},
+      {"HelperWritesOutput", vertex, 0,
+       "void place(float4 position)\n{\n  output.position = position * world_view_proj;\n  output.normal = input.normal;\n}\n"
+       "void main()\n{\n  place(input.position);\n  output.color = input.color;\n"
+       "  output.texture_coordinate = input.texture_coordinate;\n}\n",
        0, false},
       {"Transpose", vertex, ShaderTool::TARGET_ESSL20,
        "void main()\n{\n  float4x4 m = transpose(world_view_proj);\n  float4x4 n = m * world_view_proj;\n"

@@ -78,8 +78,8 @@ def main():
         '\toutput.position = input.position * world_view_proj;\n\toutput.color = input.color;\n}\n]]></node>\n'
         '<node type="pixel"><![CDATA[\nvoid main()\n{\n\toutput.color = input.color;\n}\n]]></node></array>\n'))
     for target, outdir, vertex_mark, pixel_mark in (
-            ("GLSL21", "built/shaders", "gl_Position = _in_position * world_view_proj;", "gl_FragColor = _vary_color;"),
-            ("HLSL9", None, "struct VertexInput", "float4 color : COLOR0;")):
+            ("GLSL21", "built/shaders", "gl_Position = world_view_proj * _in_position;", "gl_FragColor = _vary_color;"),
+            ("HLSL9", None, "struct VertexInput", "float4 _out_color : COLOR0;")):
         arguments = ["--target", target, "fx/tint.xml"] + (["-o", outdir] if outdir else [])
         result = run(*arguments)
         expect(result.returncode == 0, "%r: %d %r" % (arguments, result.returncode, result.stderr))
