@@ -72,6 +72,8 @@ namespace {
 const int kWarning = 1;
 DataRenameFunction rename_function;
 std::vector<std::unique_ptr<DataManager>> registry;
+// Data bases whose load failed: out of the registry, kept until the process ends.
+std::vector<std::unique_ptr<DataManager>> failed_loads;
 
 const char* Shown(const char* text) { return text ? text : "(null)"; }
 
@@ -493,7 +495,11 @@ DataManager* OVD_GetDataBase(const EngineServices* services, const char* name) {
     if (data_base->name.Is(wanted.c_str())) return data_base.get();
   registry.push_back(std::make_unique<DataManager>(services, name));
   DataManager* data_base = registry.back().get();
-  data_base->Load(name);
+  if (data_base->Load(name)) return data_base;
+  // A file that could not be read now (not there yet, or its folder not yet searched) is read
+  // again by the next request; the failed data base stays allocated for whoever holds it.
+  failed_loads.push_back(std::move(registry.back()));
+  registry.pop_back();
   return data_base;
 }
 

@@ -119,7 +119,8 @@ class DataManager {
 typedef bool (*DataRenameFunction)(const char* from, const char* to);
 void OVD_SetRenameFunction(DataRenameFunction rename);
 
-// The registry.
+// The registry. A load that fails is reported and answered with an empty data base that the
+// registry does not keep: the next request for the name reads the file again.
 DataManager* OVD_GetDataBase(const EngineServices* services, const char* name);
 DataManager* OVD_GetEmptyDataBase(const EngineServices* services, const char* name);
 void OVD_UnloadDataBase(const char* name);

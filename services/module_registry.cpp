@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "base/core_state.h"
+#include "base/events.h"
 #include "base/log.h"
 #include "base/service_table.h"
 #include "filesystem/paths.h"
 #include "os/ov_os.h"
+#include "services/leaderboard_categories.h"
 #include "services/local_fallbacks.h"
 
 namespace {
@@ -54,6 +56,16 @@ const Resolution resolution_order[] = {
     {FEATURE_NOTIFICATIONS, nullptr, "Notification"},
 };
 
+// A module's events with the blocks they carry: queued, and freed after the program has read them.
+void OV_CALL PostOwnedEvent(const ProgramEvent* event, void* const address_words[8]) {
+  void* owned[8];
+  int count = 0;
+  for (int i = 0; i < 8 && address_words; ++i)
+    if (address_words[i]) owned[count++] = address_words[i];
+  OVI_PostOwnedEvent(event, owned, count);
+}
+const ExtensionModuleHost module_host = {static_cast<int>(sizeof(ExtensionModuleHost)), PostOwnedEvent};
+
 // Loads "res://<file name>" and asks it for its module; null (and the library freed) on failure.
 ExtensionModule* LoadModuleLibrary(const char* file_name, void** library_out) {
   char name[512], native[1024];
@@ -75,6 +87,9 @@ ExtensionModule* LoadModuleLibrary(const char* file_name, void** library_out) {
     OVOS_FreeLibrary(library);
     return nullptr;
   }
+  auto set_host = reinterpret_cast<OV_SetExtensionModuleHostFunction>(
+      OVOS_GetSymbol(library, OV_EXTENSION_MODULE_HOST_EXPORT));
+  if (set_host) set_host(&module_host);
   *library_out = library;
   return module;
 }
@@ -124,6 +139,7 @@ bool OVS_RegisterModuleLibrary(const char* file_name) {
 
 bool OVS_SetUpModules() {
   OVS_ShutdownModules();
+  OVS_ForgetMissingCategories();
   fallbacks = new ExtensionModuleLocalFallbacks();
   modules.push_back(Registered{fallbacks, nullptr});
   int rows;

@@ -76,11 +76,17 @@ TEST_F(DataBase, StructureViolationsEmptyTheDataBase) {
 }
 
 TEST_F(DataBase, RegistryLoadsOnceAndDispatchesOnTheEnding) {
+  // A failed load is not kept: the next request reads the file again and finds it once it is
+  // there; a load that succeeded is kept and not read again.
   DataManager* missing = OVD_GetDataBase(&service_table, "user://missing.xml");
   EXPECT_EQ(Logged("XML Array File 'user://missing.xml' not found!"), 2);  // report and its popup
-  EXPECT_EQ(OVD_GetDataBase(&service_table, "user://missing.xml"), missing);
-  EXPECT_EQ(Logged("not found!"), 2);
   EXPECT_TRUE(missing->arrays.empty());
+  Write("user://missing.xml", std::string(kHeader) + "<root><array id=\"a\"><node id=\"n\" v=\"2\"/></array></root>\n");
+  DataManager* found = OVD_GetDataBase(&service_table, "user://missing.xml");
+  EXPECT_TRUE(missing->arrays.empty());  // the failed one stays whole for whoever held it
+  EXPECT_STREQ(found->GetParameter("a", "n", "v"), "2");
+  EXPECT_EQ(OVD_GetDataBase(&service_table, "user://missing.xml"), found);
+  EXPECT_EQ(Logged("not found!"), 2);
   OVD_UnloadDataBase("user://missing.xml");
 
   Write("user://upper.DAT", std::string(kHeader) + "<root><array id=\"a\"><node id=\"n\" v=\"1\"/></array></root>\n");

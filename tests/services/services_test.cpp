@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/service_table.h"
 #include "base/threads.h"
 #include "data/data_base.h"
+#include "filesystem/file_api.h"
 #include "services/cloud_file.h"
 #include "services/leaderboard_categories.h"
 #include "services/local_leaderboards.h"
@@ -279,6 +281,64 @@ TEST_F(Services, LoginChecksCategoryIdsInDeveloperRuns) {
 
 // ---- Simulated leaderboards.
 
+// The runtime starts the modules before "res://" is a search path; the category file is found
+// once frames run, and every category keeps its own order.
+TEST_F(Services, SimulatedBoardsAreMadeOnceTheCategoryFileCanBeFound) {
+  OVFS_ClearSearchPaths();
+  Start("LEADERBOARDS,SIMULATED_LEADERBOARDS");
+  OV_AddSearchPath("res://", 0);
+  OVS_UpdateModules(0.016f);  // the first frame
+  for (const char* category : {"points", "laps", "times"})
+    EXPECT_TRUE(ov.leaderboards->RequestScores(1, 20, LEADERBOARD_FILTER_GLOBAL, category));
+  EXPECT_EQ(OVI_WaitForThreads(60, 100), 0);
+  std::vector<Seen> answers = Taken();
+  ASSERT_EQ(answers.size(), 3u);
+  for (const Seen& answer : answers) {
+    SCOPED_TRACE(answer.category);
+    ASSERT_EQ(answer.event.word[0], 1) << answer.reason;
+    bool ascending = answer.category != "points";
+    for (size_t i = 1; i < answer.scores.size(); ++i)
+      EXPECT_TRUE(ascending ? answer.scores[i - 1].score < answer.scores[i].score
+                            : answer.scores[i - 1].score > answer.scores[i].score);
+  }
+}
+
+// The friend of the category at position k is the entry at position k of the board as it is
+// made (best score first), whatever order the category ranks in: rank k + 1 of a high-first
+// board, rank n - k of a low-first board of n entries.
+TEST_F(Services, SimulatedFriendIsTakenBeforeTheBoardIsSorted) {
+  Start("LEADERBOARDS,SIMULATED_LEADERBOARDS");
+  const char* categories[] = {"points", "laps", "times"};
+  for (const char* category : categories) {
+    EXPECT_TRUE(ov.leaderboards->RequestScores(1, 50, LEADERBOARD_FILTER_FRIENDS, category));
+    EXPECT_TRUE(ov.leaderboards->RequestScores(1, 60000, LEADERBOARD_FILTER_GLOBAL, category));
+  }
+  EXPECT_EQ(OVI_WaitForThreads(60, 100), 0);
+  std::vector<Seen> answers = Taken();
+  int friends_checked = 0;
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(categories[k]);
+    const Seen *friends = nullptr, *global = nullptr;
+    for (const Seen& answer : answers)
+      if (answer.category == categories[k])
+        (answer.event.word[4] == LEADERBOARD_FILTER_FRIENDS ? friends : global) = &answer;
+    ASSERT_TRUE(friends && global);
+    int n = static_cast<int>(global->scores.size());
+    ASSERT_EQ(global->event.word[3], n);
+    // Friends of the other categories may be on this board too; the one of this category is the
+    // entry at the expected rank, unless a local player took that place (then it has none).
+    int expected_rank = k == 0 ? k + 1 : n - k;
+    if (expected_rank < 1 || expected_rank > n) continue;
+    const LeaderboardScore& at = global->scores[static_cast<size_t>(expected_rank - 1)];
+    if (strncmp(at.player_id, "OTHER_PLAYER_", 13) != 0) continue;
+    bool listed = false;
+    for (const LeaderboardScore& score : friends->scores) listed |= strcmp(score.player_id, at.player_id) == 0;
+    EXPECT_TRUE(listed) << at.player_id << " at rank " << expected_rank << " of " << n;
+    ++friends_checked;
+  }
+  EXPECT_GE(friends_checked, 1);  // three random boards: one without its friend is rare, three never
+}
+
 TEST_F(Services, SimulatedAnswersArriveLaterFromTheirThreads) {
   Start("LEADERBOARDS,SIMULATED_LEADERBOARDS");
   auto* boards = static_cast<SimulatedLeaderboardsImplementation*>(OVS_Resolved(FEATURE_LEADERBOARDS));
@@ -313,20 +373,34 @@ TEST_F(Services, SimulatedFriendsFilterAndSortOrder) {
     EXPECT_TRUE(ov.leaderboards->RequestScores(1, 50, LEADERBOARD_FILTER_FRIENDS, category));
     EXPECT_TRUE(ov.leaderboards->RequestScores(1, 50, LEADERBOARD_FILTER_GLOBAL, category));
   }
-  OVI_WaitForThreads(60, 100);
-  for (const Seen& answer : Taken()) {
+  EXPECT_EQ(OVI_WaitForThreads(60, 100), 0);
+  std::vector<Seen> answers = Taken();
+  ASSERT_EQ(answers.size(), 4u);
+  int friends_listed = 0, global_listed = 0;
+  for (const Seen& answer : answers) {
+    SCOPED_TRACE(answer.category + (answer.event.word[4] == LEADERBOARD_FILTER_FRIENDS ? " friends" : " global"));
     ASSERT_EQ(answer.event.word[0], 1);
+    EXPECT_EQ(answer.event.word[6], static_cast<int>(answer.scores.size()));
     bool ascending = answer.category == "laps";
-    for (size_t i = 1; i < answer.scores.size(); ++i) {
+    for (size_t i = 0; i < answer.scores.size(); ++i) {
       EXPECT_EQ(answer.scores[i].rank, static_cast<int>(i) + 1);
-      EXPECT_TRUE(ascending ? answer.scores[i - 1].score <= answer.scores[i].score
-                            : answer.scores[i - 1].score >= answer.scores[i].score);
+      if (i > 0)
+        EXPECT_TRUE(ascending ? answer.scores[i - 1].score <= answer.scores[i].score
+                              : answer.scores[i - 1].score >= answer.scores[i].score);
     }
     if (answer.event.word[4] == LEADERBOARD_FILTER_FRIENDS) {
-      EXPECT_LE(answer.event.word[3], 3);  // at most one friend per category
+      // One friend per category, and friends of the other categories when they are on this board.
+      EXPECT_LE(answer.event.word[3], 3);
+      EXPECT_EQ(answer.event.word[3], static_cast<int>(answer.scores.size()));
       for (const LeaderboardScore& score : answer.scores) EXPECT_EQ(strncmp(score.player_id, "OTHER_PLAYER_", 13), 0);
+      friends_listed += static_cast<int>(answer.scores.size());
+    } else {
+      EXPECT_EQ(answer.scores.size(), static_cast<size_t>(std::min(50, answer.event.word[3])));
+      global_listed += static_cast<int>(answer.scores.size());
     }
   }
+  EXPECT_GE(friends_listed, 1);
+  EXPECT_GE(global_listed, 1);
 }
 
 TEST_F(Services, SimulatedEmptyBoardNeverReadsPastItsEnd) {
