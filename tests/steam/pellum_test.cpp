@@ -61,11 +61,13 @@ const StandIn& Bind() {
   bound.is_achieved = Symbol<int (*)(const char*)>(steam, "StandIn_IsAchieved");
   bound.best_score =
       Symbol<int (*)(const char*, unsigned long long)>(steam, "StandIn_BestScore");
+  // As the runtime does when it loads a module library: the host record before anything else.
+  auto set_host = Symbol<OV_SetExtensionModuleHostFunction>(pellum, OV_EXTENSION_MODULE_HOST_EXPORT);
+  if (!set_host) return bound;
+  set_host(fake_engine::Host());
   bound.module = get ? get() : nullptr;
 #else
-  pellum::SetEventReceiver([](const ProgramEvent* event, void* const addresses[8]) {
-    fake_engine::Capture(event, addresses);
-  });
+  pellum::SetHost(fake_engine::Host());
   bound = StandIn{pellum::Module(), StandIn_Load,       StandIn_CallLog,  StandIn_CallsAfterShutdown,
                   StandIn_GetStat,  StandIn_IsAchieved, StandIn_BestScore};
 #endif
@@ -118,10 +120,16 @@ class PellumTest : public ::testing::Test {
   T* Implementation(int feature) {
     return static_cast<T*>(steam_.module->GetImplementation(feature));
   }
+  // One frame of the runtime: the module's update, then the dispatch of the queued events.
+  void Frame() {
+    fake_engine::StartFrames();
+    steam_.module->Update(0.016f);
+    fake_engine::DispatchEvents();
+  }
   // Runs frames until the condition holds (a guard of 10 s against a hang, not a measure).
   bool Frames(const std::function<bool()>& done) {
     for (int i = 0; i < 2000; ++i) {
-      steam_.module->Update(0.016f);
+      Frame();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -134,7 +142,10 @@ class PellumTest : public ::testing::Test {
     for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
     return n;
   }
+  // The events of a type the program has read; what is queued is dispatched first, as the
+  // program's update in the frame running now would.
   std::vector<CapturedEvent> EventsOf(int type) const {
+    fake_engine::DispatchEvents();
     std::vector<CapturedEvent> found;
     for (const CapturedEvent& event : fake_engine::Events())
       if (event.type == type) found.push_back(event);
@@ -180,7 +191,7 @@ TEST_F(PellumTest, StartsInOrderWithTheInterfaceVersions) {
   }
   // The login waits for the first update: the engine starts modules before the program's frames.
   EXPECT_TRUE(EventsOf(17).empty());
-  steam_.module->Update(0.016f);
+  Frame();
   auto logins = EventsOf(17);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].word[0], 1);
@@ -192,7 +203,7 @@ TEST_F(PellumTest, StartsInOrderWithTheInterfaceVersions) {
 TEST_F(PellumTest, InitFailureOffersNothing) {
   EXPECT_FALSE(Start("fail init\n"));
   EXPECT_TRUE(EventsOf(17).empty());
-  steam_.module->Update(0.016f);
+  Frame();
   auto logins = EventsOf(17);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].word[0], 0);
@@ -210,11 +221,11 @@ TEST_F(PellumTest, AchievementsWaitForTheStats) {
   ASSERT_NE(achievements, nullptr);
   achievements->Unlock(1, "ACH_FIRST");  // the stats have not arrived
   EXPECT_EQ(Count("SetAchievement"), 0);
-  steam_.module->Update(0.016f);  // UserStatsReceived
+  Frame();  // UserStatsReceived
   achievements->Unlock(1, "ACH_FIRST");
   EXPECT_EQ(Count("SetAchievement ACH_FIRST"), 1);
   EXPECT_EQ(steam_.is_achieved("ACH_FIRST"), 1);
-  steam_.module->Update(0.016f);
+  Frame();
   EXPECT_TRUE(Logged("Stored Achievement for Steam"));
   EXPECT_STREQ(steam_.module->CallExtensionFunction("GameCenter", "UnlockAchievement,ACH_SECOND"), "OK");
   EXPECT_EQ(steam_.is_achieved("ACH_SECOND"), 1);
@@ -356,10 +367,44 @@ TEST_F(PellumBoardsTest, CategoriesAreReadOnceFramesRun) {
       if (name == "Steam_Leaderboards_Initialize") return true;
     return false;
   };
-  steam_.module->Update(0.016f);
+  Frame();
   EXPECT_FALSE(reader_started());
   boards->Update();
   EXPECT_TRUE(reader_started());
+}
+
+// A result thread that the system deschedules just as it posts (here: held at the engine's door
+// while frames go on) must not find the event's texts and scores freed when the program reads them.
+TEST_F(PellumBoardsTest, EventMemoryLivesUntilTheProgramHasReadIt) {
+  LeaderboardsImplementation* boards = Boards(Entries());
+  ASSERT_NE(boards, nullptr);
+  fake_engine::HoldNextPost();
+  ASSERT_TRUE(boards->RequestScores(1, 3, 0, "Highscores"));
+  ASSERT_TRUE(Frames([] { return fake_engine::PostHeld(); }));
+  for (int i = 0; i < 4; ++i) Frame();  // the frames that go on meanwhile
+  fake_engine::ReleasePost();
+  ASSERT_TRUE(Frames([&] { return !EventsOf(19).empty(); }));
+  CapturedEvent event = EventsOf(19)[0];
+  EXPECT_EQ(event.text[2], "Highscores");
+  ASSERT_EQ(event.scores.size(), 3u);
+  EXPECT_EQ(event.scores[0].score, 999);
+  EXPECT_EQ(event.scores[2].rank, 3);
+}
+
+// Events posted while the engine starts the modules never reach the program: the purchases'
+// "ready" comes with the first frame.
+TEST_F(PellumTest, PurchasesReadyReachesTheProgram) {
+  ASSERT_TRUE(Start());
+  auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
+  ASSERT_TRUE(purchases->Initialize());  // the engine's start-up, before frames
+  Frame();
+  auto ready = EventsOf(32);
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].word[0], 1);
+  EXPECT_EQ(ready[0].word[1], 0);
+  Frame();
+  EXPECT_EQ(EventsOf(32).size(), 1u);  // once
+  EXPECT_EQ(fake_engine::DroppedEvents(), 0);
 }
 
 TEST_F(PellumBoardsTest, UnknownCategoryIsRefused) {
@@ -450,6 +495,7 @@ TEST_F(PellumTest, DlcOwnershipAndPurchaseEvents) {
   auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
   ASSERT_NE(purchases, nullptr);
   ASSERT_TRUE(purchases->Initialize());
+  Frame();
   EXPECT_EQ(EventsOf(32).size(), 1u);
   purchases->RequestItemData("sword,shield,hat");
   auto data = EventsOf(33);
@@ -461,9 +507,9 @@ TEST_F(PellumTest, DlcOwnershipAndPurchaseEvents) {
   // The shield is bought in the overlay: the next ownership poll reports it by its item.
   purchases->PurchaseItem("shield");
   EXPECT_EQ(Count("ActivateGameOverlayToStore 1002 2"), 1);
-  steam_.module->Update(0.016f);
+  Frame();
   fake_engine::AdvanceClock(2500);
-  steam_.module->Update(0.016f);
+  Frame();
   auto results = EventsOf(34);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].text[1], "shield");
@@ -479,7 +525,7 @@ TEST_F(PellumTest, PurchaseAbortedInTheOverlay) {
   auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
   ASSERT_TRUE(purchases->Initialize());
   purchases->PurchaseItem("shield");
-  steam_.module->Update(0.016f);
+  Frame();
   auto results = EventsOf(34);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].word[2], 0);
@@ -532,7 +578,7 @@ TEST_F(PellumTest, WorkshopTimeoutsAreRetriedABoundedNumberOfTimes) {
   UGCItem source = NewItem(nullptr);
   ASSERT_NE(ugc->CreateOrUpdate(&source), nullptr);
   ASSERT_TRUE(Frames([&] { return !EventsOf(42).empty(); }));
-  for (int i = 0; i < 5; ++i) steam_.module->Update(0.016f);
+  for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(Count("SteamAPI_ISteamUGC_CreateItem"), 3);
   EXPECT_EQ(EventsOf(42).size(), 1u);
   EXPECT_EQ(EventsOf(42)[0].word[0], 1);
