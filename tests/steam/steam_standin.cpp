@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/pellum/steam_flat.h"
+#include "tests/steam/standin_steam.h"
 
 namespace {
 
@@ -416,6 +416,15 @@ STEAM_FLAT void SteamAPI_RunCallbacks() {
         }
         if (!object) break;
         delivered = true;
+        // Steam hands a result only to an object that expects this record: its id and the size
+        // its GetCallbackSizeBytes answers must be the record's.
+        int size = object->table->parameter_size(object);
+        if (object->callback_id != pending.id || size != static_cast<int>(pending.data.size())) {
+          LOCKED;
+          Log("StandIn: call result %d (%d bytes) not delivered to an object expecting %d (%d bytes)", pending.id,
+              static_cast<int>(pending.data.size()), object->callback_id, size);
+          continue;
+        }
         object->table->run_result(object, pending.data.data(), pending.io_failure, pending.call);
       }
       if (!delivered) waiting.push_back(std::move(pending));
@@ -433,6 +442,12 @@ STEAM_FLAT void SteamAPI_RunCallbacks() {
         LOCKED;
         for (const Registration& r : world.registrations)
           if (r.object == listener && r.call == 0) still = true;
+      }
+      if (still && listener->table->parameter_size(listener) != static_cast<int>(pending.data.size())) {
+        LOCKED;
+        Log("StandIn: callback %d (%d bytes) not delivered to an object expecting %d bytes", pending.id,
+            static_cast<int>(pending.data.size()), listener->table->parameter_size(listener));
+        continue;
       }
       if (still) listener->table->run(listener, pending.data.data());
     }
