@@ -9,6 +9,7 @@ The wrapper (for example the Wine runner and its arguments) goes in front of the
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -28,6 +29,9 @@ GLOBAL_TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 DEVELOPER_XML = '<?xml version="1.0"?>\n<root>\n<array id="PARAMETERS">\n<node id="DEVELOPER" developer_mode="true"/>\n</array>\n</root>\n'
 CONFIGURED = {"prog.xml": prog_xml('fps_limit="30" features="SHOW_FPS" store_url="application"',
                                    '<node id="WINDOWS" features="SHOW_INFO" store_url="variant"/>')}
+
+CATEGORIES = ('<?xml version="1.0"?>\n<root><array id="CATEGORIES"><node id="points"/>'
+              '<node id="laps" sort="ASCENDING"/></array></root>\n')
 
 # name: (library variant or None, command-line words, exit code, texts in this order, texts that must not
 # appear[, files written beside the runtime instead of a plain prog.xml])
@@ -63,6 +67,13 @@ CASES = {
                 "hello: caption font loaded", "high scores kept", "hello: 3 frames, quitting"],
                ["Unable to load bitmap", "too many times", "Failed to load shader", "Failed to translate",
                 "Unable to load font", "Missing unicode", "Bad header in bitmap sequence", "bad or unfound font file"]),
+    # The simulated leaderboards read their categories only once "res://" is searched (the runtime
+    # adds it after the modules started); each category keeps its order.
+    "simulated_leaderboards": ("probe", "leaderboards", 0,
+                               ["Initializing category 'points' with", "Initializing category 'laps' with"],
+                               ["probe: scores failed", "Unknown leaderboard category", "unordered"],
+                               {"prog.xml": prog_xml('features="LEADERBOARDS,SIMULATED_LEADERBOARDS"'),
+                                "leaderboards/leaderboards.xml": CATEGORIES}),
     "no_variant": ("probe", "frames=1", 255,
                    ["No build variant found for current platform id 'WINDOWS'."], ["probe: init"],
                    {"prog.xml": prog_xml(variants='<node id="MAC"/>')}),
@@ -135,6 +146,14 @@ def main():
                      "probe: SystemInfo=DEPRECATED", "probe: OS=Windows ", "probe: accounts Logout"):
             if text not in output:
                 failures.append("Windows extension: missing %r" % text)
+    if args.case == "simulated_leaderboards":
+        # The 32-bit runtime lets the program read the category and the scores of each answer.
+        expected = ((("points", "falling"), ("laps", "rising")) if args.library_name.endswith(".dll")
+                    else (("?", "unread"), ("?", "unread")))
+        for category, order in expected:
+            if len(re.findall(r"probe: scores ok %s 5 of \d+ %s" % (re.escape(category), order), output)) < \
+                    (1 if category != "?" else 2):
+                failures.append("no %s answer with 5 scores for %s" % (order, category))
     if args.case == "callback_order":
         for text in ("probe: init", "probe: shutdown", "probe: event 16"):
             if output.count(text) != 1:
