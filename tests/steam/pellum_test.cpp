@@ -552,9 +552,11 @@ TEST_F(PellumTest, WorkshopCreateUpdateSubmitWithATimeoutRetried) {
   UGCItem* item = ugc->CreateOrUpdate(&source);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->progress, 1);
-  ASSERT_TRUE(Frames([&] { return !EventsOf(42).empty(); }));
-  EXPECT_EQ(EventsOf(42).size(), 1u);
-  EXPECT_EQ(EventsOf(42)[0].word[0], 0);
+  // The timeout is a failure the program hears of; the creation starts again and succeeds.
+  ASSERT_TRUE(Frames([&] { return EventsOf(42).size() >= 2; }));
+  EXPECT_EQ(EventsOf(42).size(), 2u);
+  EXPECT_EQ(EventsOf(42)[0].word[0], 1);
+  EXPECT_EQ(EventsOf(42)[1].word[0], 0);
   EXPECT_EQ(Count("SteamAPI_ISteamUGC_CreateItem 480 0"), 2);
   const char* sequence[] = {"StartItemUpdate 480 9001", "SetItemTitle My Level", "SetItemDescription A level",
                             "SetItemVisibility 1", "SetItemTags 3 maps|hard|co-op",
@@ -577,11 +579,13 @@ TEST_F(PellumTest, WorkshopTimeoutsAreRetriedABoundedNumberOfTimes) {
   ASSERT_TRUE(ugc->Initialize());
   UGCItem source = NewItem(nullptr);
   ASSERT_NE(ugc->CreateOrUpdate(&source), nullptr);
-  ASSERT_TRUE(Frames([&] { return !EventsOf(42).empty(); }));
+  ASSERT_TRUE(Frames([&] { return Count("SteamAPI_ISteamUGC_CreateItem") >= 3 && EventsOf(42).size() >= 3; }));
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(Count("SteamAPI_ISteamUGC_CreateItem"), 3);
-  EXPECT_EQ(EventsOf(42).size(), 1u);
-  EXPECT_EQ(EventsOf(42)[0].word[0], 1);
+  auto failures = EventsOf(42);
+  ASSERT_EQ(failures.size(), 3u);  // one for each timeout
+  for (const CapturedEvent& failure : failures) EXPECT_EQ(failure.word[0], 1);
+  EXPECT_TRUE(Logged("Creating Steam UGC item 'My Level' timed out 3 times; not trying again."));
   EXPECT_EQ(Count("SetItemTags"), 0);
 }
 
@@ -602,12 +606,48 @@ TEST_F(PellumTest, SubscriptionsRefreshKeepsHeldRecords) {
   bool base_path = false;
   for (const std::string& call : fake_engine::ExtensionCalls()) base_path |= call == "SetUGCBasePath|C:/steam/workshop";
   EXPECT_TRUE(base_path);
-  ugc->RefreshSubscriptions();
-  ASSERT_TRUE(Frames([&] { return ugc->IsSubscriptionListReady(); }));
-  EXPECT_STREQ(held->title, "Castle");  // the record the game held is still whole
-  ugc->Subscribe("777");  // not subscribed yet
-  EXPECT_EQ(Count("SubscribeItem 777"), 1);
+  const char* held_title = held->title;
+  for (int refresh = 0; refresh < 3; ++refresh) {
+    ugc->RefreshSubscriptions();
+    ASSERT_TRUE(Frames([&] { return ugc->IsSubscriptionListReady(); }));
+    // The same item keeps its record (a refresh does not add one per item), whole and unchanged.
+    ASSERT_EQ(ugc->GetSubscribedItemCount(), 1);
+    EXPECT_EQ(ugc->GetSubscribedItem(0), held);
+    EXPECT_STREQ(held->title, "Castle");
+    EXPECT_EQ(held->title, held_title);
+  }
+  // Only an item of the subscribed list is subscribed to.
+  ugc->Subscribe("777");
+  EXPECT_EQ(Count("SubscribeItem 777"), 0);
+  ugc->Subscribe("501");
+  EXPECT_EQ(Count("SubscribeItem 501"), 1);
   EXPECT_EQ(ugc->GetSubscribedItem(5), nullptr);
+}
+
+// Without an app id (or without the UGC interface) the workshop answers as if there were no
+// implementation: not available, and a subscription list that is ready and empty.
+TEST_F(PellumTest, WorkshopWithoutAnAppIdAnswersAsNone) {
+  struct Case {
+    const char* state;
+    bool app_id;
+  } cases[] = {{"", false}, {"fail interface STEAMUGC_INTERFACE_VERSION010\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    if (!c.app_id) fake_engine::SetProductValue("steam_app_id", "");
+    ASSERT_TRUE(Start(c.state));
+    auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+    ASSERT_NE(ugc, nullptr);
+    EXPECT_FALSE(ugc->Initialize());
+    EXPECT_FALSE(ugc->IsAvailable());
+    ugc->RefreshSubscriptions();
+    Frame();
+    EXPECT_TRUE(ugc->IsSubscriptionListReady());
+    EXPECT_EQ(ugc->GetSubscribedItemCount(), 0);
+    EXPECT_EQ(ugc->GetSubscribedItem(0), nullptr);
+    Stop();
+    fake_engine::Reset();
+    fake_engine::SetProductValue("steam_app_id", "480");
+  }
 }
 
 // An installed item with an update on its way (state 4 | 16): its progress follows the download,
