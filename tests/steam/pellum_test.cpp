@@ -310,7 +310,9 @@ TEST_F(PellumBoardsTest, CategoriesAreFoundWithTheirSortAndDisplay) {
   ASSERT_NE(Boards(""), nullptr);
   EXPECT_EQ(Count("FindOrCreateLeaderboard Highscores 2 1"), 1);
   EXPECT_EQ(Count("FindOrCreateLeaderboard Fastest 1 3"), 1);
-  EXPECT_EQ(Count("SteamAPI_RegisterCallResult 1104"), 6);
+  // One call result per board for its three clients: a result that Steam delivered between three
+  // registrations would reach only the clients registered before it.
+  EXPECT_EQ(Count("SteamAPI_RegisterCallResult 1104"), 2);
 }
 
 TEST_F(PellumBoardsTest, DownloadsRangesAroundTheUserAndFriends) {
