@@ -5,12 +5,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "base/core_state.h"
 #include "base/events.h"
 #include "base/log.h"
 #include "base/service_table.h"
+#include "base/threads.h"
 #include "filesystem/paths.h"
 #include "os/ov_os.h"
 #include "services/leaderboard_categories.h"
@@ -33,6 +35,7 @@ const ModuleLibraryRow module_libraries[] = {
 struct Registered {
   ExtensionModule* module;
   void* library;  // null for the built-in module
+  std::string file_name;
 };
 
 std::vector<Registered> modules;
@@ -133,7 +136,7 @@ bool OVS_RegisterModuleLibrary(const char* file_name) {
     OVOS_FreeLibrary(library);
     return false;
   }
-  modules.push_back(Registered{module, library});
+  modules.push_back(Registered{module, library, file_name});
   return true;
 }
 
@@ -141,7 +144,7 @@ bool OVS_SetUpModules() {
   OVS_ShutdownModules();
   OVS_ForgetMissingCategories();
   fallbacks = new ExtensionModuleLocalFallbacks();
-  modules.push_back(Registered{fallbacks, nullptr});
+  modules.push_back(Registered{fallbacks, nullptr, ""});
   int rows;
   const ModuleLibraryRow* libraries = OVS_ModuleLibraries(&rows);
   for (int i = 0; i < rows; ++i)
@@ -208,8 +211,17 @@ void OVS_ShutdownModules() {
     if (resolved[step.feature]) resolved[step.feature]->Shutdown();
   for (BaseImplementation*& implementation : resolved) implementation = nullptr;
   for (const Registered& registered : modules) registered.module->Shutdown();
-  for (const Registered& registered : modules)
-    if (registered.library) OVOS_FreeLibrary(registered.library);
+  // A thread still running may be running a library's code: such a library stays loaded for the
+  // rest of the process.
+  int running = OVI_LiveThreadCount();
+  for (const Registered& registered : modules) {
+    if (!registered.library) continue;
+    if (running > 0)
+      OV_LogLevel(LOG_WARNING, "Module library '%s' is not unloaded: %d threads are still running.",
+                  registered.file_name.c_str(), running);
+    else
+      OVOS_FreeLibrary(registered.library);
+  }
   modules.clear();
   delete fallbacks;
   fallbacks = nullptr;

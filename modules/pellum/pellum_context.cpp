@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <chrono>
 #include <vector>
 
 namespace pellum {
@@ -14,7 +15,7 @@ SteamInterfaces steam;
 namespace {
 
 std::atomic<bool> started{false};
-std::mutex gate;
+std::timed_mutex gate;
 std::atomic<int> running_threads{0};
 
 struct ThreadStart {
@@ -57,9 +58,14 @@ SteamGate::SteamGate() {
 }
 SteamGate::~SteamGate() { gate.unlock(); }
 
-void CloseSteamGate() {
-  std::lock_guard<std::mutex> hold(gate);
+bool CloseSteamGate(int milliseconds) {
+  if (!gate.try_lock_for(std::chrono::milliseconds(milliseconds))) {
+    started.store(false);  // no thread enters any more; the one inside stays there
+    return false;
+  }
   started.store(false);
+  gate.unlock();
+  return true;
 }
 
 void StartThread(const char* name, void (*function)(void*), void* argument) {

@@ -41,7 +41,9 @@ class SteamGate {
  private:
   bool open_;
 };
-void CloseSteamGate();  // clears the started flag, waiting for every thread inside the gate
+// Clears the started flag and waits, at most milliseconds, for the thread inside the gate; false
+// when one is still inside a Steam call then (Steam must not be shut down under it).
+bool CloseSteamGate(int milliseconds);
 
 // Engine threads the module starts: counted so that shutdown can wait for them (bounded).
 void StartThread(const char* name, void (*function)(void*), void* argument);

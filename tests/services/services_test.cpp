@@ -581,6 +581,17 @@ TEST_F(ModuleLibraries, FeatureWordLoadsTheLibraryWhichIsUpdatedAndShutDown) {
   EXPECT_EQ(Logged("test module: shutdown after 2 updates"), 1);
 }
 
+// A thread of the module's still running at shutdown runs the library's code: the library stays
+// loaded (and the log says so), and the thread ends normally.
+TEST_F(ModuleLibraries, LibraryStaysLoadedWhileAThreadRuns) {
+  Start("TEST_EXTENSION_MODULE");
+  ASSERT_EQ(Ask("Linger"), "OK");
+  OVS_ShutdownModules();
+  EXPECT_EQ(Logged("is not unloaded: 1 threads are still running."), 1);
+  EXPECT_EQ(OVI_WaitForThreads(60, 100), 0);
+  EXPECT_EQ(Logged("test module: lingering thread ends"), 1);
+}
+
 TEST_F(ModuleLibraries, OtherInterfaceVersionsAndMissingLibrariesAreRefused) {
   Start("");
   std::string v2 = std::string(TEST_MODULE_V2).substr(std::string(TEST_MODULE_V2).find_last_of("/\\") + 1);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -37,6 +38,8 @@ struct StandIn {
   int (*get_stat)(const char*) = nullptr;
   int (*is_achieved)(const char*) = nullptr;
   int (*best_score)(const char*, unsigned long long) = nullptr;
+  int (*hanging)() = nullptr;
+  void (*release_hang)() = nullptr;
 };
 
 #ifdef _WIN32
@@ -61,6 +64,8 @@ const StandIn& Bind() {
   bound.is_achieved = Symbol<int (*)(const char*)>(steam, "StandIn_IsAchieved");
   bound.best_score =
       Symbol<int (*)(const char*, unsigned long long)>(steam, "StandIn_BestScore");
+  bound.hanging = Symbol<int (*)()>(steam, "StandIn_Hanging");
+  bound.release_hang = Symbol<void (*)()>(steam, "StandIn_ReleaseHang");
   // As the runtime does when it loads a module library: the host record before anything else.
   auto set_host = Symbol<OV_SetExtensionModuleHostFunction>(pellum, OV_EXTENSION_MODULE_HOST_EXPORT);
   if (!set_host) return bound;
@@ -68,8 +73,9 @@ const StandIn& Bind() {
   bound.module = get ? get() : nullptr;
 #else
   pellum::SetHost(fake_engine::Host());
-  bound = StandIn{pellum::Module(), StandIn_Load,       StandIn_CallLog,  StandIn_CallsAfterShutdown,
-                  StandIn_GetStat,  StandIn_IsAchieved, StandIn_BestScore};
+  bound = StandIn{pellum::Module(),  StandIn_Load,       StandIn_CallLog,   StandIn_CallsAfterShutdown,
+                  StandIn_GetStat,   StandIn_IsAchieved, StandIn_BestScore, StandIn_Hanging,
+                  StandIn_ReleaseHang};
 #endif
   return bound;
 }
@@ -451,6 +457,34 @@ TEST_F(PellumBoardsTest, ShutdownWithWorkPending) {
   ASSERT_TRUE(Frames([&] { return Count("RequestUserInformation") >= 6 && Count("UploadLeaderboardScore") >= 1; }));
   Stop();
   EXPECT_TRUE(EventsOf(19).empty());
+}
+
+// A result thread stuck inside a Steam call holds the gate: the shutdown gives up waiting for it
+// after a while, says so, and leaves Steam as it is instead of hanging the quit.
+TEST_F(PellumBoardsTest, ShutdownWithAThreadStuckInASteamCall) {
+  // The first name request comes from the download's result on the main thread, the second from
+  // the result thread: that one does not return.
+  LeaderboardsImplementation* boards = Boards(Entries() + "hang RequestUserInformation 1\n");
+  ASSERT_NE(boards, nullptr);
+  ASSERT_TRUE(boards->RequestScores(1, 1, 0, "Highscores"));
+  ASSERT_TRUE(Frames([&] { return steam_.hanging() == 1; }));
+  fake_engine::Quit();
+  std::atomic<bool> returned{false};
+  std::thread shutdown([&] {
+    steam_.module->Shutdown();
+    returned = true;
+  });
+  // A guard against a hang, not a measure: the shutdown's own waits are about 5 s.
+  for (int i = 0; i < 1200 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  bool shut_down = returned;
+  steam_.release_hang();
+  shutdown.join();
+  started_ = false;  // the module is shut down
+  EXPECT_TRUE(shut_down);
+  EXPECT_TRUE(Logged("Steam: a module thread is still inside a Steam call; Steam is not shut down under it."));
+  EXPECT_EQ(Count("SteamAPI_Shutdown"), 0);
+  EXPECT_TRUE(fake_engine::JoinThreads(15000));
+  EXPECT_EQ(steam_.calls_after_shutdown(), 0);
 }
 
 // A worker the module cannot get back in time: the shutdown leaves the objects it may still use

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -94,6 +95,23 @@ struct World {
 
 std::recursive_mutex lock;
 World world;
+// A hanging call waits here, outside the stand-in's lock.
+std::mutex hang_lock;
+std::condition_variable hang_released;
+std::string hang_method;
+int hang_skip = 0, hanging = 0;
+
+void MaybeHang(const char* method) {
+  std::unique_lock<std::mutex> hold(hang_lock);
+  if (hang_method != method) return;
+  if (hang_skip > 0) {
+    --hang_skip;
+    return;
+  }
+  hang_method.clear();
+  ++hanging;
+  hang_released.wait(hold, [] { return hanging == 0; });
+}
 bool loaded = false;
 std::string log_copy;
 
@@ -196,6 +214,10 @@ void LoadText(const char* text) {
       uint64_t id;
       words >> id;
       words >> world.items[id].downloaded >> world.items[id].download_total;
+    } else if (key == "hang") {
+      std::lock_guard<std::mutex> hold(hang_lock);
+      words >> hang_method;
+      if (!(words >> hang_skip)) hang_skip = 0;
     } else if (key == "persona") {
       std::string how;
       words >> how;
@@ -308,6 +330,18 @@ STANDIN_API int StandIn_GetStat(const char* name) {
 STANDIN_API int StandIn_IsAchieved(const char* name) {
   LOCKED;
   return world.achievements[name] ? 1 : 0;
+}
+STANDIN_API int StandIn_Hanging() {
+  std::lock_guard<std::mutex> hold(hang_lock);
+  return hanging;
+}
+STANDIN_API void StandIn_ReleaseHang() {
+  {
+    std::lock_guard<std::mutex> hold(hang_lock);
+    hanging = 0;
+    hang_method.clear();
+  }
+  hang_released.notify_all();
 }
 STANDIN_API int StandIn_BestScore(const char* board_name, unsigned long long user) {
   LOCKED;
@@ -534,6 +568,7 @@ STEAM_FLAT const char* SteamAPI_ISteamFriends_GetFriendPersonaName(SteamInterfac
   return found->second.c_str();
 }
 STEAM_FLAT bool SteamAPI_ISteamFriends_RequestUserInformation(SteamInterface, SteamId user, bool name_only) {
+  MaybeHang("RequestUserInformation");
   LOCKED;
   Log("SteamAPI_ISteamFriends_RequestUserInformation %s %d", U64(user).c_str(), name_only ? 1 : 0);
   if (world.persona_never || !Known(user)) return true;
