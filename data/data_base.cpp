@@ -26,6 +26,7 @@ class DataArena {
       char* block = static_cast<char*>(malloc(size));
       if (!block) abort();
       blocks_.push_back(block);
+      allocated_ += size;
       if (size != kBlockSize) return block;  // a large piece of its own; the current block goes on
       next_ = block;
       left_ = size;
@@ -46,9 +47,12 @@ class DataArena {
     if (block) blocks_.push_back(block);
   }
 
+  size_t Allocated() const { return allocated_; }
+
  private:
   static const size_t kBlockSize = 64 * 1024;
   std::vector<void*> blocks_;
+  size_t allocated_ = 0;
   char* next_ = nullptr;
   size_t left_ = 0;
 };
@@ -215,6 +219,8 @@ const char* DataManager::GetParameter(const char* array_id, const char* node_id,
   DataArray* array = FindArray(array_id);
   return array ? array->GetNodeParameter(node_id, parameter) : nullptr;
 }
+
+size_t DataManager::ArenaBytes() const { return arena_->Allocated(); }
 
 int DataManager::NodeCount() const {
   int count = 0;

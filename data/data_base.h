@@ -101,6 +101,9 @@ class DataManager {
   // over the old file only when everything was written, so the old file survives any failure.
   bool Save(const char* path, bool scramble) const;
   int NodeCount() const;
+  // Bytes the data base has taken for its nodes, lists and texts (loaded documents not counted);
+  // what is removed stays taken until the data base is destroyed.
+  size_t ArenaBytes() const;
 
  private:
   bool LoadXml(class XmlReader& reader, const char* file_name);

@@ -265,6 +265,32 @@ TEST_F(Services, LocalStoreIsScrambledOutsideDeveloperRunsAndKeepsMarkupInNames)
   EXPECT_STREQ(answer.scores[0].display_name, "A \"<&> B");
 }
 
+// A category keeps 100 scores however many are submitted, and so does the store's memory.
+TEST_F(Services, LocalStoreMemoryStaysWithTheKeptScores) {
+  Start("LEADERBOARDS,LOCAL_LEADERBOARDS");
+  auto* local = static_cast<LocalLeaderboardsImplementation*>(OVS_Resolved(FEATURE_LEADERBOARDS));
+  ASSERT_NE(local, nullptr);
+  unsigned char data[188];
+  for (int i = 0; i < 188; ++i) data[i] = static_cast<unsigned char>(200 + i % 50);  // three digits each
+  for (int i = 0; i < 150; ++i) ov.leaderboards->SubmitScore(0, Score(i, 188, data), "points");
+  size_t kept = local->StoreBytes();
+  size_t most = 0;
+  for (int i = 0; i < 850; ++i) {
+    ov.leaderboards->SubmitScore(0, Score(1000 + i, 188, data), "points");
+    most = std::max(most, local->StoreBytes());
+  }
+  // Without compaction about 1 KB more per submission; with it, at most about twice the kept
+  // scores' memory.
+  EXPECT_LE(most, 3 * kept);
+  Seen answer = Request(1, 200, LEADERBOARD_FILTER_GLOBAL, "points");
+  ASSERT_EQ(answer.scores.size(), 100u);
+  EXPECT_EQ(answer.scores[0].score, 1849);
+  EXPECT_EQ(answer.scores[99].score, 1750);
+  EXPECT_EQ(answer.scores[0].data_length, 188);
+  EXPECT_EQ(memcmp(answer.scores[0].data, data, 188), 0);
+  Taken();
+}
+
 TEST_F(Services, LoginChecksCategoryIdsInDeveloperRuns) {
   Write("res://leaderboards/leaderboards.xml",
         "<?xml version=\"1.0\"?>\n<root><array id=\"CATEGORIES\"><node id=\"abcdefghijklmnopqrstuvwxyz012345\"/><node id=\"1st\"/>"
