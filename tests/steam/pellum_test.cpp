@@ -625,6 +625,75 @@ TEST_F(PellumTest, WorkshopTimeoutsAreRetriedABoundedNumberOfTimes) {
   EXPECT_EQ(Count("SetItemTags"), 0);
 }
 
+// An update of a published item on its way up: its progress follows the upload until the result
+// arrives.
+TEST_F(PellumTest, WorkshopUploadProgress) {
+  ASSERT_TRUE(Start("upload 3 3000000000 6000000000\n"));  // k_EItemUpdateStatusUploadingContent
+  auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+  ASSERT_TRUE(ugc->Initialize());
+  UGCItem source = NewItem("maps");
+  source.published_id = const_cast<char*>("777");
+  UGCItem* item = ugc->CreateOrUpdate(&source);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(Count("SubmitItemUpdate Updated."), 1);
+  EXPECT_EQ(item->progress, 3);
+  ugc->Update();  // the engine's per-frame update of the implementation
+  EXPECT_TRUE(Logged("Uploading 3000000000/6000000000"));
+  EXPECT_EQ(item->progress, 52);
+  ASSERT_TRUE(Frames([&] { return !EventsOf(42).empty(); }));
+  EXPECT_EQ(EventsOf(42)[0].word[0], 0);
+  EXPECT_EQ(item->progress, 100);
+  int asked = Count("GetItemUpdateProgress");
+  ugc->Update();
+  EXPECT_EQ(Count("GetItemUpdateProgress"), asked);  // the update is over
+  EXPECT_EQ(item->progress, 100);
+}
+
+TEST_F(PellumTest, OpenWorkshopShowsTheAppsWorkshopInTheOverlay) {
+  ASSERT_TRUE(Start());
+  auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+  ASSERT_TRUE(ugc->Initialize());
+  ugc->OpenWorkshop();
+  EXPECT_EQ(Count("ActivateGameOverlayToWebPage "
+                  "https://steamcommunity.com/workshop/browse/?appid=480&browsesort=trend&section=readytouseitems"),
+            1);
+}
+
+// Buying opens the store in the overlay; without the overlay the Steam client's purchase link, and
+// without the utils or friends interface the store's web page.
+TEST_F(PellumTest, PurchaseOpensTheStoreOrALink) {
+  struct Case {
+    const char* state;
+    const char* call;  // a Steam call or "OpenURL|address"
+  } cases[] = {
+      {"", "ActivateGameOverlayToStore 1002 2"},
+      {"overlay 0\n", "OpenURL|steam://purchase/1002"},
+      {"fail interface SteamFriends015\n", "OpenURL|https://store.steampowered.com/app/1002/"},
+      {"fail interface SteamUtils009\n", "OpenURL|https://store.steampowered.com/app/1002/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ASSERT_TRUE(Start(c.state));
+    auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
+    ASSERT_TRUE(purchases->Initialize());
+    purchases->PurchaseItem("shield");
+    purchases->PurchaseItem("hat");  // no steam_id: nothing at all
+    std::string calls = Calls();
+    int opened = 0;
+    for (const std::string& call : fake_engine::ExtensionCalls()) {
+      calls += call + "\n";
+      opened += call.rfind("OpenURL|", 0) == 0;
+    }
+    EXPECT_NE(calls.find(c.call), std::string::npos) << calls;
+    EXPECT_EQ(opened, strncmp(c.call, "OpenURL|", 8) == 0 ? 1 : 0);
+    EXPECT_EQ(Count("ActivateGameOverlayToStore"), c.state[0] ? 0 : 1);
+    Stop();
+    fake_engine::Reset();
+    fake_engine::SetProductValue("steam_app_id", "480");
+    fake_engine::AddFile("in-app-purchases/in-app-purchases.xml", kItems);
+  }
+}
+
 TEST_F(PellumTest, SubscriptionsRefreshKeepsHeldRecords) {
   ASSERT_TRUE(Start("item 501 1 4 C:\\steam\\workshop\\501 Castle\nitem 502 9 0 - Gone\n"));
   auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);

@@ -84,6 +84,10 @@ struct World {
   std::map<std::string, std::vector<Fault>> faults;
   std::map<uint64_t, std::vector<Entry>> downloads;  // entries handle -> entries
   std::map<uint64_t, std::vector<uint64_t>> queries;  // query handle -> item ids
+  // What GetItemUpdateProgress reports for a submitted update: status, bytes done and in all.
+  int upload_status = 0;
+  uint64_t upload_done = 0, upload_total = 0;
+  std::vector<UGCUpdateHandle_t> submitted_updates;
   uint64_t next_handle = 100;
   SteamAPICall_t next_call = 1000;
   bool initialized = false, shut_down = false;
@@ -214,6 +218,8 @@ void LoadText(const char* text) {
       uint64_t id;
       words >> id;
       words >> world.items[id].downloaded >> world.items[id].download_total;
+    } else if (key == "upload") {
+      words >> world.upload_status >> world.upload_done >> world.upload_total;
     } else if (key == "hang") {
       std::lock_guard<std::mutex> hold(hang_lock);
       words >> hang_method;
@@ -882,18 +888,27 @@ STEAM_FLAT bool SteamAPI_ISteamUGC_SetItemPreview(SteamInterface, UGCUpdateHandl
   Log("SteamAPI_ISteamUGC_SetItemPreview %s", file);
   return true;
 }
-STEAM_FLAT SteamAPICall_t SteamAPI_ISteamUGC_SubmitItemUpdate(SteamInterface, UGCUpdateHandle_t, const char* note) {
+STEAM_FLAT SteamAPICall_t SteamAPI_ISteamUGC_SubmitItemUpdate(SteamInterface, UGCUpdateHandle_t update,
+                                                             const char* note) {
   LOCKED;
+  world.submitted_updates.push_back(update);
   Log("SteamAPI_ISteamUGC_SubmitItemUpdate %s", note ? note : "(null)");
   SubmitItemUpdateResult_t result = {};
   result.result = 1;
   return QueueCallResult("SubmitItemUpdate", STEAM_SUBMIT_ITEM_UPDATE_RESULT, result, &SubmitItemUpdateResult_t::result);
 }
-STEAM_FLAT int SteamAPI_ISteamUGC_GetItemUpdateProgress(SteamInterface, UGCUpdateHandle_t, uint64_t* processed,
+STEAM_FLAT int SteamAPI_ISteamUGC_GetItemUpdateProgress(SteamInterface, UGCUpdateHandle_t update, uint64_t* processed,
                                                        uint64_t* total) {
   LOCKED;
-  *processed = *total = 0;
-  return 0;
+  Log("SteamAPI_ISteamUGC_GetItemUpdateProgress %s", U64(update).c_str());
+  auto& submitted = world.submitted_updates;
+  if (std::find(submitted.begin(), submitted.end(), update) == submitted.end()) {
+    *processed = *total = 0;
+    return 0;  // k_EItemUpdateStatusInvalid
+  }
+  *processed = world.upload_done;
+  *total = world.upload_total;
+  return world.upload_status;
 }
 STEAM_FLAT uint32_t SteamAPI_ISteamUGC_GetNumSubscribedItems(SteamInterface) {
   LOCKED;

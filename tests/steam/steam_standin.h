@@ -12,6 +12,7 @@
 //   file NAME TEXT | dlc APP INSTALLED AVAILABLE NAME | buys APP (a store visit installs it)
 //   item ID RESULT STATE FOLDER TITLE (a subscribed workshop item)
 //   download ID DONE TOTAL               the item's download so far (bytes), after its item line
+//   upload STATUS DONE TOTAL             what GetItemUpdateProgress reports for a submitted update
 //   fail init | fail interface VERSION | fail short_read NAME
 //   fail io METHOD [COUNT] | fail result METHOD CODE [COUNT] | fail nocall METHOD [COUNT]
 //   persona late N | persona never       names known only after N requests, or never
