@@ -123,8 +123,10 @@ void PostEvent(const ProgramEvent& event, void* const address_words[8]) {
     engine->post_owned_event(&posted, addresses);
     return;
   }
-  std::lock_guard<std::mutex> hold(events_lock);
+  // Posted first, recorded for release after: a release can then only come after the post, and
+  // the engine dispatches an event in the frame after its post, before the second release.
   ov->OV_PostEvent(&posted);
+  std::lock_guard<std::mutex> hold(events_lock);
   for (void* block : addresses)
     if (block) recent_blocks.push_back(block);
 }

@@ -57,8 +57,8 @@ bool SleepUnlessQuitting(int milliseconds);
 // carries. With the engine's host record the engine owns the blocks from the post on and frees
 // them after dispatch. Without it (an engine that offers none) the module frees them itself two
 // module updates after the post, which is when the engine has dispatched the event (events posted
-// before an update are dispatched in that update's frame); the post and the record of its blocks
-// happen under one lock, so an update never sees the one without the other.
+// before an update are dispatched in that update's frame); the blocks are recorded for release only
+// after the post, so however long a thread waits between the two, they outlive the dispatch.
 void PostEvent(const ProgramEvent& event, void* const address_words[8]);
 void* Allocate(size_t size);
 char* CopyText(const char* text);  // a block for an event word, null for null
