@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <chrono>
 #include <vector>
 
 namespace pellum {
@@ -15,7 +14,7 @@ SteamInterfaces steam;
 namespace {
 
 std::atomic<bool> started{false};
-std::timed_mutex gate;
+std::mutex gate;
 std::atomic<int> running_threads{0};
 
 struct ThreadStart {
@@ -59,9 +58,12 @@ SteamGate::SteamGate() {
 SteamGate::~SteamGate() { gate.unlock(); }
 
 bool CloseSteamGate(int milliseconds) {
-  if (!gate.try_lock_for(std::chrono::milliseconds(milliseconds))) {
-    started.store(false);  // no thread enters any more; the one inside stays there
-    return false;
+  for (int waited = 0; !gate.try_lock(); waited += 10) {
+    if (waited >= milliseconds) {
+      started.store(false);  // no thread enters any more; the one inside stays there
+      return false;
+    }
+    ov->OV_Sleep(10);
   }
   started.store(false);
   gate.unlock();
