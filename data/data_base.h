@@ -123,7 +123,9 @@ typedef bool (*DataRenameFunction)(const char* from, const char* to);
 void OVD_SetRenameFunction(DataRenameFunction rename);
 
 // The registry. A load that fails is reported and answered with an empty data base that the
-// registry does not keep: the next request for the name reads the file again.
+// registry does not keep: a file that could not be opened is read again by the first later
+// request that can open it (until then the same empty data base answers, without a new report);
+// a file that opened but could not be read is read again after an unload of its name.
 DataManager* OVD_GetDataBase(const EngineServices* services, const char* name);
 DataManager* OVD_GetEmptyDataBase(const EngineServices* services, const char* name);
 void OVD_UnloadDataBase(const char* name);
