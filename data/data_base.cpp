@@ -26,6 +26,7 @@ class DataArena {
       char* block = static_cast<char*>(malloc(size));
       if (!block) abort();
       blocks_.push_back(block);
+      allocated_ += size;
       if (size != kBlockSize) return block;  // a large piece of its own; the current block goes on
       next_ = block;
       left_ = size;
@@ -46,9 +47,12 @@ class DataArena {
     if (block) blocks_.push_back(block);
   }
 
+  size_t Allocated() const { return allocated_; }
+
  private:
   static const size_t kBlockSize = 64 * 1024;
   std::vector<void*> blocks_;
+  size_t allocated_ = 0;
   char* next_ = nullptr;
   size_t left_ = 0;
 };
@@ -72,6 +76,21 @@ namespace {
 const int kWarning = 1;
 DataRenameFunction rename_function;
 std::vector<std::unique_ptr<DataManager>> registry;
+// Data bases whose load failed: out of the registry, kept until the process ends (a caller may
+// still hold one), with whether the file could be opened at the time.
+struct FailedLoad {
+  std::unique_ptr<DataManager> data_base;
+  bool file_found;
+};
+std::vector<FailedLoad> failed_loads;
+
+bool CanOpen(const EngineServices* services, const char* name) {
+  if (!services || !services->OV_OpenFile || !name) return false;
+  FileHandle* file = services->OV_OpenFile(name, "rb");
+  if (!file) return false;
+  services->OV_CloseFile(file);
+  return true;
+}
 
 const char* Shown(const char* text) { return text ? text : "(null)"; }
 
@@ -213,6 +232,8 @@ const char* DataManager::GetParameter(const char* array_id, const char* node_id,
   DataArray* array = FindArray(array_id);
   return array ? array->GetNodeParameter(node_id, parameter) : nullptr;
 }
+
+size_t DataManager::ArenaBytes() const { return arena_->Allocated(); }
 
 int DataManager::NodeCount() const {
   int count = 0;
@@ -491,13 +512,26 @@ DataManager* OVD_GetDataBase(const EngineServices* services, const char* name) {
   DataText wanted(name);
   for (const auto& data_base : registry)
     if (data_base->name.Is(wanted.c_str())) return data_base.get();
+  // A file that could not be opened (not there yet, or its folder not yet searched) is read again
+  // by the first request that finds it; until then the empty data base of the failed load answers
+  // without a new report. A file that was there but could not be read stays failed until unloaded.
+  for (auto failed = failed_loads.rbegin(); failed != failed_loads.rend(); ++failed) {
+    if (!failed->data_base->name.Is(wanted.c_str())) continue;
+    if (failed->file_found || !CanOpen(services, name)) return failed->data_base.get();
+    break;
+  }
   registry.push_back(std::make_unique<DataManager>(services, name));
   DataManager* data_base = registry.back().get();
-  data_base->Load(name);
+  if (data_base->Load(name)) return data_base;
+  // The failed data base leaves the registry but stays allocated for whoever holds it.
+  failed_loads.push_back(FailedLoad{std::move(registry.back()), CanOpen(services, name)});
+  registry.pop_back();
   return data_base;
 }
 
 void OVD_UnloadDataBase(const char* name) {
+  for (FailedLoad& failed : failed_loads)
+    if (failed.data_base->name.Is(name)) failed.file_found = false;  // the next request reads the file again
   for (size_t i = 0; i < registry.size(); ++i) {
     if (!registry[i]->name.Is(name)) continue;
     registry.erase(registry.begin() + static_cast<long>(i));

@@ -101,6 +101,9 @@ class DataManager {
   // over the old file only when everything was written, so the old file survives any failure.
   bool Save(const char* path, bool scramble) const;
   int NodeCount() const;
+  // Bytes the data base has taken for its nodes, lists and texts (loaded documents not counted);
+  // what is removed stays taken until the data base is destroyed.
+  size_t ArenaBytes() const;
 
  private:
   bool LoadXml(class XmlReader& reader, const char* file_name);
@@ -119,7 +122,10 @@ class DataManager {
 typedef bool (*DataRenameFunction)(const char* from, const char* to);
 void OVD_SetRenameFunction(DataRenameFunction rename);
 
-// The registry.
+// The registry. A load that fails is reported and answered with an empty data base that the
+// registry does not keep: a file that could not be opened is read again by the first later
+// request that can open it (until then the same empty data base answers, without a new report);
+// a file that opened but could not be read is read again after an unload of its name.
 DataManager* OVD_GetDataBase(const EngineServices* services, const char* name);
 DataManager* OVD_GetEmptyDataBase(const EngineServices* services, const char* name);
 void OVD_UnloadDataBase(const char* name);

@@ -176,3 +176,17 @@ class ExtensionModule {
 // The export of a module library.
 typedef ExtensionModule*(OV_CALL* OV_GetExtensionModuleInterfaceFunction)(void);
 #define OV_EXTENSION_MODULE_EXPORT "OV_GetExtensionModuleInterface"
+
+// What the engine offers a module library beside the service table, handed over through the
+// library's optional export OV_SetExtensionModuleHost before its module's Initialize. A library
+// without the export gets nothing; a module must not assume the record exists.
+struct ExtensionModuleHost {
+  int size;  // sizeof(ExtensionModuleHost) as the engine knows it; fields are only ever added
+  // Queues an event for the program, from any thread. address_words[i], when not null, is a block
+  // made with the service table's OV_Alloc that word i carries (in the 32-bit runtime the word
+  // holds its address as well); the event owns those blocks, and the engine frees them after the
+  // program's event callback has returned, or when it drops the event.
+  void(OV_CALL* post_owned_event)(const ProgramEvent* event, void* const address_words[8]);
+};
+typedef void(OV_CALL* OV_SetExtensionModuleHostFunction)(const ExtensionModuleHost* host);
+#define OV_EXTENSION_MODULE_HOST_EXPORT "OV_SetExtensionModuleHost"

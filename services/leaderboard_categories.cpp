@@ -6,8 +6,12 @@
 #include "base/log.h"
 #include "base/service_table.h"
 #include "data/data_base.h"
+#include "filesystem/file_api.h"
 
 namespace {
+
+// The search-path count with which the file was last missing; -1 while it is not.
+int failed_with_paths = -1;
 
 bool Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool Digit(char c) { return c >= '0' && c <= '9'; }
@@ -20,9 +24,17 @@ const DataNode* Category(const char* id) {
 }  // namespace
 
 const DataArray* OVS_Categories() {
+  // A file that could not be read is not asked for again (and reported again) until the search
+  // paths change: the runtime adds "res://" only after the modules have started.
+  int paths = OV_GetSearchPathCount();
+  if (failed_with_paths == paths) return nullptr;
   DataManager* file = OVD_GetDataBase(&service_table, LEADERBOARD_CATEGORY_FILE);
-  return file ? file->FindArray("CATEGORIES") : nullptr;
+  const DataArray* categories = file ? file->FindArray("CATEGORIES") : nullptr;
+  failed_with_paths = file && !file->arrays.empty() ? -1 : paths;
+  return categories;
 }
+
+void OVS_ForgetMissingCategories() { failed_with_paths = -1; }
 
 int OVS_CategoryCount() {
   const DataArray* categories = OVS_Categories();

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "base/core_state.h"
@@ -46,7 +47,25 @@ void LocalLeaderboardsImplementation::SubmitScore(int, LeaderboardScore entry, c
   OVS_AppendScoreNode(scores, entry);
   OVS_EvictWorstScores(scores, OVS_IsLowestScoreFirst(category));
   store_->Save(LOCAL_LEADERBOARD_FILE, !core.developer_mode);  // whole or not at all
+  if (store_->ArenaBytes() > 2 * compacted_bytes_ + kCompactionSlack) Compact();
   ov_->OV_UnlockMutex(mutex_);
+}
+
+// The data base keeps the memory of every node it ever held; a fresh copy of what the store holds
+// now brings its memory back to the kept scores. It is made when the store has grown to twice
+// the last copy (and a little more), so the memory stays within about twice what the scores need.
+void LocalLeaderboardsImplementation::Compact() {
+  std::string text = store_->BuildXmlText();
+  auto compact = std::make_unique<DataManager>(ov_, LOCAL_LEADERBOARD_FILE);
+  if (compact->LoadXmlFromMemory(text.data(), static_cast<int>(text.size()))) store_ = std::move(compact);
+  compacted_bytes_ = store_->ArenaBytes();
+}
+
+size_t LocalLeaderboardsImplementation::StoreBytes() {
+  ov_->OV_LockMutex(mutex_);
+  size_t bytes = store_->ArenaBytes();
+  ov_->OV_UnlockMutex(mutex_);
+  return bytes;
 }
 
 bool LocalLeaderboardsImplementation::RequestScores(int first, int count, int filter, const char* category) {

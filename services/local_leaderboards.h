@@ -20,11 +20,16 @@ class LocalLeaderboardsImplementation final : public LeaderboardsImplementation 
   const char* GetPlayerId(int player) override;
   // Nothing in the engine asks for it: an empty entry.
   LeaderboardScore GetPlayerScore(const char* category);
+  // The memory the store has taken (it stays near what the kept scores need).
+  size_t StoreBytes();
 
  private:
+  void Compact();  // under the mutex, after a save
   const EngineServices* ov_;
   std::unique_ptr<DataManager> store_;
   EngineMutex* mutex_;
   int counter_ = 1;
+  size_t compacted_bytes_ = 0;  // the store's memory after its last compaction
+  static const size_t kCompactionSlack = 64 * 1024;
   char player_id_[32];
 };

@@ -5,13 +5,17 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "base/core_state.h"
+#include "base/events.h"
 #include "base/log.h"
 #include "base/service_table.h"
+#include "base/threads.h"
 #include "filesystem/paths.h"
 #include "os/ov_os.h"
+#include "services/leaderboard_categories.h"
 #include "services/local_fallbacks.h"
 
 namespace {
@@ -31,6 +35,7 @@ const ModuleLibraryRow module_libraries[] = {
 struct Registered {
   ExtensionModule* module;
   void* library;  // null for the built-in module
+  std::string file_name;
 };
 
 std::vector<Registered> modules;
@@ -54,6 +59,16 @@ const Resolution resolution_order[] = {
     {FEATURE_NOTIFICATIONS, nullptr, "Notification"},
 };
 
+// A module's events with the blocks they carry: queued, and freed after the program has read them.
+void OV_CALL PostOwnedEvent(const ProgramEvent* event, void* const address_words[8]) {
+  void* owned[8];
+  int count = 0;
+  for (int i = 0; i < 8 && address_words; ++i)
+    if (address_words[i]) owned[count++] = address_words[i];
+  OVI_PostOwnedEvent(event, owned, count);
+}
+const ExtensionModuleHost module_host = {static_cast<int>(sizeof(ExtensionModuleHost)), PostOwnedEvent};
+
 // Loads "res://<file name>" and asks it for its module; null (and the library freed) on failure.
 ExtensionModule* LoadModuleLibrary(const char* file_name, void** library_out) {
   char name[512], native[1024];
@@ -75,6 +90,9 @@ ExtensionModule* LoadModuleLibrary(const char* file_name, void** library_out) {
     OVOS_FreeLibrary(library);
     return nullptr;
   }
+  auto set_host = reinterpret_cast<OV_SetExtensionModuleHostFunction>(
+      OVOS_GetSymbol(library, OV_EXTENSION_MODULE_HOST_EXPORT));
+  if (set_host) set_host(&module_host);
   *library_out = library;
   return module;
 }
@@ -118,14 +136,15 @@ bool OVS_RegisterModuleLibrary(const char* file_name) {
     OVOS_FreeLibrary(library);
     return false;
   }
-  modules.push_back(Registered{module, library});
+  modules.push_back(Registered{module, library, file_name});
   return true;
 }
 
 bool OVS_SetUpModules() {
   OVS_ShutdownModules();
+  OVS_ForgetMissingCategories();
   fallbacks = new ExtensionModuleLocalFallbacks();
-  modules.push_back(Registered{fallbacks, nullptr});
+  modules.push_back(Registered{fallbacks, nullptr, ""});
   int rows;
   const ModuleLibraryRow* libraries = OVS_ModuleLibraries(&rows);
   for (int i = 0; i < rows; ++i)
@@ -192,8 +211,17 @@ void OVS_ShutdownModules() {
     if (resolved[step.feature]) resolved[step.feature]->Shutdown();
   for (BaseImplementation*& implementation : resolved) implementation = nullptr;
   for (const Registered& registered : modules) registered.module->Shutdown();
-  for (const Registered& registered : modules)
-    if (registered.library) OVOS_FreeLibrary(registered.library);
+  // A thread still running may be running a library's code: such a library stays loaded for the
+  // rest of the process.
+  int running = OVI_LiveThreadCount();
+  for (const Registered& registered : modules) {
+    if (!registered.library) continue;
+    if (running > 0)
+      OV_LogLevel(LOG_WARNING, "Module library '%s' is not unloaded: %d threads are still running.",
+                  registered.file_name.c_str(), running);
+    else
+      OVOS_FreeLibrary(registered.library);
+  }
   modules.clear();
   delete fallbacks;
   fallbacks = nullptr;

@@ -58,21 +58,31 @@ SimulatedLeaderboardsImplementation::SimulatedLeaderboardsImplementation(const E
 }
 
 bool SimulatedLeaderboardsImplementation::Initialize() {
-  if (!ov_->OV_HasFeature("LEADERBOARDS")) return true;
+  boards_ready_ = !ov_->OV_HasFeature("LEADERBOARDS");  // without the feature no boards are made
+  return true;
+}
+
+// The engine starts the modules before it adds "res://", where the category file is; by the first
+// frame it has. Each category gets a board and its friend: the entry at the category's position k
+// of the board before it is sorted (scores fall from the first entry to the last).
+void SimulatedLeaderboardsImplementation::EnsureBoards() {
+  if (boards_ready_) return;
+  boards_ready_ = true;
   for (int k = 0; k < OVS_CategoryCount(); ++k) {
     const char* category = OVS_CategoryId(k);
     if (!category) continue;
     int n = rand() % 50001;  // the C library's RAND_MAX may keep it lower
     ov_->OV_Log("Initializing category '%s' with %d fake scores.", category, n);
-    FillBoard(category, n);
-    Board& board = boards_[category];
+    Board board = MakeBoard(n);
     if (k < static_cast<int>(board.size()) && IsOther(board[k]) &&
         std::find(friends_.begin(), friends_.end(), board[k].player_id) == friends_.end())
       friends_.push_back(board[k].player_id);
     SortBoard(category, &board);
+    boards_[category] = std::move(board);
   }
-  return true;
 }
+
+void SimulatedLeaderboardsImplementation::Update() { EnsureBoards(); }
 
 void SimulatedLeaderboardsImplementation::FakeName(char* out, int index) const {
   const std::string& first = names_[static_cast<size_t>(rand()) % names_.size()];
@@ -80,7 +90,7 @@ void SimulatedLeaderboardsImplementation::FakeName(char* out, int index) const {
   snprintf(out, sizeof(LeaderboardScore::display_name), "%s %d %s", first.c_str(), index, last.c_str());
 }
 
-void SimulatedLeaderboardsImplementation::FillBoard(const char* category, int size) {
+SimulatedLeaderboardsImplementation::Board SimulatedLeaderboardsImplementation::MakeBoard(int size) const {
   Board board(static_cast<size_t>(size > 0 ? size : 0));
   int now = ov_->OV_GetSystemTime(), score = 0;
   for (size_t i = 0; i < board.size(); ++i) {
@@ -98,6 +108,12 @@ void SimulatedLeaderboardsImplementation::FillBoard(const char* category, int si
     snprintf(entry.player_id, sizeof entry.player_id, "%s", player_ids_[player]);
     snprintf(entry.display_name, sizeof entry.display_name, "Local Player %d", player);
   }
+  return board;
+}
+
+void SimulatedLeaderboardsImplementation::FillBoard(const char* category, int size) {
+  EnsureBoards();
+  Board board = MakeBoard(size);
   SortBoard(category, &board);
   boards_[category] = std::move(board);
 }
@@ -124,6 +140,7 @@ void SimulatedLeaderboardsImplementation::SortBoard(const char* category, Board*
 
 void SimulatedLeaderboardsImplementation::SubmitScore(int player, LeaderboardScore entry, const char* category) {
   if (!category || player < 0 || player > 3) return;
+  EnsureBoards();
   snprintf(entry.player_id, sizeof entry.player_id, "%s", player_ids_[player]);
   snprintf(entry.display_name, sizeof entry.display_name, "Local Player %d", player);
   if (entry.data_length < 0) entry.data_length = 0;
@@ -160,6 +177,7 @@ void SimulatedLeaderboardsImplementation::SubmitScore(int player, LeaderboardSco
 }
 
 bool SimulatedLeaderboardsImplementation::RequestScores(int first, int count, int filter, const char* category) {
+  EnsureBoards();
   auto found = category ? boards_.find(category) : boards_.end();
   if (found == boards_.end()) {
     char reason[160];
@@ -189,6 +207,7 @@ bool SimulatedLeaderboardsImplementation::RequestScores(int first, int count, in
 }
 
 bool SimulatedLeaderboardsImplementation::RequestScoresAroundUserRank(int player, int count, const char* category) {
+  EnsureBoards();
   int first = 1;
   auto found = category ? boards_.find(category) : boards_.end();
   if (found != boards_.end() && player >= 0 && player <= 3)

@@ -76,12 +76,34 @@ TEST_F(DataBase, StructureViolationsEmptyTheDataBase) {
 }
 
 TEST_F(DataBase, RegistryLoadsOnceAndDispatchesOnTheEnding) {
+  // A failed load is not kept: once the file is there the next request reads it (before, the
+  // same empty data base answers without a new report); a load that succeeded is kept and not
+  // read again.
   DataManager* missing = OVD_GetDataBase(&service_table, "user://missing.xml");
   EXPECT_EQ(Logged("XML Array File 'user://missing.xml' not found!"), 2);  // report and its popup
+  EXPECT_TRUE(missing->arrays.empty());
   EXPECT_EQ(OVD_GetDataBase(&service_table, "user://missing.xml"), missing);
   EXPECT_EQ(Logged("not found!"), 2);
-  EXPECT_TRUE(missing->arrays.empty());
+  Write("user://missing.xml", std::string(kHeader) + "<root><array id=\"a\"><node id=\"n\" v=\"2\"/></array></root>\n");
+  DataManager* found = OVD_GetDataBase(&service_table, "user://missing.xml");
+  EXPECT_TRUE(missing->arrays.empty());  // the failed one stays whole for whoever held it
+  EXPECT_STREQ(found->GetParameter("a", "n", "v"), "2");
+  EXPECT_EQ(OVD_GetDataBase(&service_table, "user://missing.xml"), found);
+  EXPECT_EQ(Logged("not found!"), 2);
   OVD_UnloadDataBase("user://missing.xml");
+  // A file that is there but no data base stays failed, without new reports, until its name is
+  // unloaded; then it is read again.
+  Write("user://broken.xml", std::string(kHeader) + "<array id=\"a\"/>\n");
+  DataManager* broken = OVD_GetDataBase(&service_table, "user://broken.xml");
+  EXPECT_TRUE(broken->arrays.empty());
+  EXPECT_GE(CapturedLog().size(), 1u);
+  Write("user://broken.xml", std::string(kHeader) + "<root><array id=\"a\"><node id=\"n\" v=\"3\"/></array></root>\n");
+  size_t reports = CapturedLog().size();
+  EXPECT_EQ(OVD_GetDataBase(&service_table, "user://broken.xml"), broken);
+  EXPECT_EQ(CapturedLog().size(), reports);
+  OVD_UnloadDataBase("user://broken.xml");
+  EXPECT_STREQ(OVD_GetDataBase(&service_table, "user://broken.xml")->GetParameter("a", "n", "v"), "3");
+  OVD_UnloadDataBase("user://broken.xml");
 
   Write("user://upper.DAT", std::string(kHeader) + "<root><array id=\"a\"><node id=\"n\" v=\"1\"/></array></root>\n");
   DataManager* upper = OVD_GetDataBase(&service_table, "user://upper.DAT");

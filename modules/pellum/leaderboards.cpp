@@ -17,9 +17,16 @@ struct SteamScoreClient {
   int filter = FILTER_GLOBAL;
   SteamLeaderboard_t board = 0;  // 0 until found
   int entries = 0;               // board size; the friends client keeps 0
-  SteamCallback found;
   SteamLeaderboardsImplementation* owner = nullptr;
+};
+
+// One board's find call: a single call result that hands the board to the category's three
+// clients at once (three registrations for one call would let a result delivered between them
+// reach only the clients registered so far).
+struct BoardFinder {
+  SteamScoreClient* clients[3] = {};
   std::mutex* lock = nullptr;  // the owner's clients lock
+  SteamCallback found;
 };
 
 struct ScoreRequest {
@@ -129,8 +136,7 @@ SteamLeaderboardsImplementation::SteamLeaderboardsImplementation() = default;
 SteamLeaderboardsImplementation::~SteamLeaderboardsImplementation() {
   Shutdown();
   std::lock_guard<std::mutex> hold(clients_lock_);
-  for (auto* list : {&global_, &friends_, &around_})
-    for (auto& client : *list) client->found.Cancel();
+  for (auto& finder : finders_) finder->found.Cancel();
   if (request_mutex_) ov->OV_DestroyMutex(request_mutex_);
   if (submit_mutex_) ov->OV_DestroyMutex(submit_mutex_);
 }
@@ -208,9 +214,12 @@ void SteamLeaderboardsImplementation::InitializeWorker(void* self) {
     }
   }
   for (const Category& category : categories) {
-    SteamScoreClient* made[3];
+    BoardFinder* finder;
     {
       std::lock_guard<std::mutex> hold(leaderboards->clients_lock_);
+      leaderboards->finders_.push_back(std::make_unique<BoardFinder>());
+      finder = leaderboards->finders_.back().get();
+      finder->lock = &leaderboards->clients_lock_;
       const int filters[3] = {FILTER_GLOBAL, FILTER_AROUND_USER, FILTER_FRIENDS};
       std::vector<std::unique_ptr<SteamScoreClient>>* lists[3] = {&leaderboards->global_, &leaderboards->around_,
                                                                   &leaderboards->friends_};
@@ -220,8 +229,7 @@ void SteamLeaderboardsImplementation::InitializeWorker(void* self) {
         CopyBounded(client->category, sizeof client->category, category.id);
         client->filter = filters[i];
         client->owner = leaderboards;
-        client->lock = &leaderboards->clients_lock_;
-        made[i++] = client.get();
+        finder->clients[i++] = client.get();
         list->push_back(std::move(client));
       }
     }
@@ -229,13 +237,12 @@ void SteamLeaderboardsImplementation::InitializeWorker(void* self) {
     if (!gate.open() || !steam.user_stats) return;
     SteamAPICall_t call =
         SteamAPI_ISteamUserStats_FindOrCreateLeaderboard(steam.user_stats, category.id, category.sort, category.display);
-    for (SteamScoreClient* client : made)
-      client->found.Expect(call, STEAM_LEADERBOARD_FIND_RESULT, sizeof(LeaderboardFindResult_t), client, OnFound);
+    finder->found.Expect(call, STEAM_LEADERBOARD_FIND_RESULT, sizeof(LeaderboardFindResult_t), finder, OnFound);
   }
 }
 
 void SteamLeaderboardsImplementation::OnFound(void* self, void* parameter, bool io_failure) {
-  auto* client = static_cast<SteamScoreClient*>(self);
+  auto* finder = static_cast<BoardFinder*>(self);
   auto* found = static_cast<LeaderboardFindResult_t*>(parameter);
   if (!found->found || io_failure) {
     ov->OV_LogLevel(2, "OnCreateLeaderboard: Did not found leaderboard (handle = %d), %s", found->found,
@@ -246,12 +253,17 @@ void SteamLeaderboardsImplementation::OnFound(void* self, void* parameter, bool 
                                       : nullptr;
   ov->OV_LogLevel(0, "OnCreateLeaderboard: Found leaderboard (handle = %d, name = %s), %s", found->found,
                   name ? name : "", "no errors detected");
-  int entries = client->filter == FILTER_FRIENDS || !steam.user_stats
-                    ? 0
-                    : SteamAPI_ISteamUserStats_GetLeaderboardEntryCount(steam.user_stats, found->leaderboard);
-  std::lock_guard<std::mutex> hold(*client->lock);
-  client->board = found->leaderboard;
-  client->entries = entries;
+  // The global and around-user clients know the board's size; the friends client keeps 0.
+  int entries[3];
+  for (int i = 0; i < 3; ++i)
+    entries[i] = finder->clients[i]->filter == FILTER_FRIENDS || !steam.user_stats
+                     ? 0
+                     : SteamAPI_ISteamUserStats_GetLeaderboardEntryCount(steam.user_stats, found->leaderboard);
+  std::lock_guard<std::mutex> hold(*finder->lock);
+  for (int i = 0; i < 3; ++i) {
+    finder->clients[i]->board = found->leaderboard;
+    finder->clients[i]->entries = entries[i];
+  }
 }
 
 SteamScoreClient* SteamLeaderboardsImplementation::FindClient(const char* category, int filter) {

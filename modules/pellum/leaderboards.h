@@ -17,6 +17,7 @@
 namespace pellum {
 
 struct SteamScoreClient;
+struct BoardFinder;
 struct ScoreRequest;
 struct ScoreSubmit;
 
@@ -66,6 +67,7 @@ class SteamLeaderboardsImplementation final : public LeaderboardsImplementation 
   // their board handles are set by the main thread. All under clients_lock_.
   std::mutex clients_lock_;
   std::vector<std::unique_ptr<SteamScoreClient>> global_, friends_, around_;
+  std::vector<std::unique_ptr<BoardFinder>> finders_;  // one per category
   char player_id_[16] = "";
   bool categories_started_ = false;  // main thread
 };

@@ -31,7 +31,7 @@ void OV_CALL RunThread(void* start_block) {
 
 std::mutex events_lock;
 std::vector<void*> recent_blocks, older_blocks;
-std::atomic<EventReceiver> receiver{nullptr};
+std::atomic<const ExtensionModuleHost*> host{nullptr};
 
 void DefaultEndProcess(int code) { _Exit(code); }
 std::atomic<EndProcessFunction> end_process{DefaultEndProcess};
@@ -57,9 +57,17 @@ SteamGate::SteamGate() {
 }
 SteamGate::~SteamGate() { gate.unlock(); }
 
-void CloseSteamGate() {
-  std::lock_guard<std::mutex> hold(gate);
+bool CloseSteamGate(int milliseconds) {
+  for (int waited = 0; !gate.try_lock(); waited += 10) {
+    if (waited >= milliseconds) {
+      started.store(false);  // no thread enters any more; the one inside stays there
+      return false;
+    }
+    ov->OV_Sleep(10);
+  }
   started.store(false);
+  gate.unlock();
+  return true;
 }
 
 void StartThread(const char* name, void (*function)(void*), void* argument) {
@@ -106,18 +114,23 @@ char* CopyText(const char* text) {
 void PostEvent(const ProgramEvent& event, void* const address_words[8]) {
   ProgramEvent posted = event;
   void* addresses[8] = {};
-  {
-    std::lock_guard<std::mutex> hold(events_lock);
-    for (int i = 0; i < 8; ++i) {
-      if (!address_words || !address_words[i]) continue;
-      addresses[i] = address_words[i];
-      // Event words are 32 bits: the engine is a 32-bit program, where an address fits.
-      posted.word[i] = static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address_words[i])));
-      recent_blocks.push_back(address_words[i]);
-    }
+  for (int i = 0; i < 8; ++i) {
+    if (!address_words || !address_words[i]) continue;
+    addresses[i] = address_words[i];
+    // Event words are 32 bits: the engine is a 32-bit program, where an address fits.
+    posted.word[i] = static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address_words[i])));
   }
-  if (EventReceiver to = receiver.load()) to(&posted, addresses);
-  else ov->OV_PostEvent(&posted);
+  const ExtensionModuleHost* engine = host.load();
+  if (engine && engine->post_owned_event) {
+    engine->post_owned_event(&posted, addresses);
+    return;
+  }
+  // Posted first, recorded for release after: a release can then only come after the post, and
+  // the engine dispatches an event in the frame after its post, before the second release.
+  ov->OV_PostEvent(&posted);
+  std::lock_guard<std::mutex> hold(events_lock);
+  for (void* block : addresses)
+    if (block) recent_blocks.push_back(block);
 }
 
 void ReleaseEventBlocks(bool all) {
@@ -131,7 +144,9 @@ void ReleaseEventBlocks(bool all) {
   for (void* block : freed) ov->OV_Free(block);
 }
 
-void SetEventReceiver(EventReceiver to) { receiver.store(to); }
+void SetHost(const ExtensionModuleHost* engine) {
+  host.store(engine && engine->size >= static_cast<int>(sizeof(ExtensionModuleHost)) ? engine : nullptr);
+}
 
 std::mutex& DataBaseLock() {
   static std::mutex lock;

@@ -10,6 +10,7 @@
 
 #include "orvel/orvel.h"
 #include "modules/pellum/steam_flat.h"
+#include "services/extension_module.h"
 
 namespace pellum {
 
@@ -40,7 +41,9 @@ class SteamGate {
  private:
   bool open_;
 };
-void CloseSteamGate();  // clears the started flag, waiting for every thread inside the gate
+// Clears the started flag and waits, at most milliseconds, for the thread inside the gate; false
+// when one is still inside a Steam call then (Steam must not be shut down under it).
+bool CloseSteamGate(int milliseconds);
 
 // Engine threads the module starts: counted so that shutdown can wait for them (bounded).
 void StartThread(const char* name, void (*function)(void*), void* argument);
@@ -51,15 +54,19 @@ bool Quitting();
 bool SleepUnlessQuitting(int milliseconds);
 
 // Events to the program. address_words[i] (or null) is a block made with Allocate that word i
-// carries; the module frees such blocks two module updates later, when the engine has dispatched
-// the event (events posted before an update are dispatched in that update's frame).
+// carries. With the engine's host record the engine owns the blocks from the post on and frees
+// them after dispatch. Without it (an engine that offers none) the module frees them itself two
+// module updates after the post, which is when the engine has dispatched the event (events posted
+// before an update are dispatched in that update's frame); the blocks are recorded for release only
+// after the post, so however long a thread waits between the two, they outlive the dispatch.
 void PostEvent(const ProgramEvent& event, void* const address_words[8]);
 void* Allocate(size_t size);
 char* CopyText(const char* text);  // a block for an event word, null for null
 void ReleaseEventBlocks(bool all);  // the module's update (all: shutdown)
-// The native tests take events here whole (their words cannot hold 64-bit addresses).
-typedef void (*EventReceiver)(const ProgramEvent* event, void* const address_words[8]);
-void SetEventReceiver(EventReceiver receiver);
+// The engine's host record (null: none); set before Initialize by the library's export, or by
+// the native tests, whose small engine takes events whole (their words cannot hold 64-bit
+// addresses).
+void SetHost(const ExtensionModuleHost* host);
 
 // The data-base registry of the data layer has no lock of its own; the module's threads take it
 // through this one.

@@ -22,6 +22,8 @@ namespace {
 const char kInitFailed[] = "Steam Init failed.";
 // How long the shutdown waits for the module's own threads after the engine's wait.
 const int kThreadWaitMs = 3000;
+// How long it then waits for a thread inside a Steam call to come out, before it leaves Steam as it is.
+const int kGateWaitMs = 2000;
 
 void WarningHook(int, const char* text) { ov->OV_LogLevel(0, "STEAM: %s", text ? text : ""); }
 
@@ -169,7 +171,9 @@ void ExtensionPellum::Shutdown() {
   // The engine asked every thread to end before it shuts the modules down; give the module's own
   // a moment more, then close the gate so that none of them reaches Steam after its shutdown.
   bool threads_ended = WaitForThreads(kThreadWaitMs);
-  CloseSteamGate();
+  bool gate_closed = CloseSteamGate(kGateWaitMs);
+  if (!gate_closed)
+    ov->OV_LogLevel(2, "Steam: a module thread is still inside a Steam call; Steam is not shut down under it.");
   if (threads_ended) {
     delete leaderboards_;
     delete ugc_;
@@ -195,7 +199,7 @@ void ExtensionPellum::Shutdown() {
   achievements_ = nullptr;
   cloud_ = nullptr;
   stats_ = nullptr;
-  if (was_started) SteamAPI_Shutdown();
+  if (was_started && gate_closed) SteamAPI_Shutdown();
   steam = SteamInterfaces{};
   login.waiting = false;  // no frame ran: nobody to tell
   ReleaseEventBlocks(true);

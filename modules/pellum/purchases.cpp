@@ -29,10 +29,7 @@ bool InAppPurchaseSteam::Initialize() {
   items_.clear();
   last_poll_ = 0;
   initialized_ = true;
-  ProgramEvent event = {};
-  event.type = EVENT_PURCHASES_READY;
-  event.word[0] = 1;
-  PostEvent(event, nullptr);
+  ready_waiting_ = true;  // the engine initialises implementations before frames run: see the update
   return true;
 }
 
@@ -99,7 +96,15 @@ void InAppPurchaseSteam::OnOverlay(void* self, void* parameter, bool) {
 }
 
 void InAppPurchaseSteam::UpdatePurchases(float) {
-  if (!initialized_ || !steam.apps) return;
+  if (!initialized_) return;
+  if (ready_waiting_) {  // an event posted before frames run would never reach the program
+    ready_waiting_ = false;
+    ProgramEvent event = {};
+    event.type = EVENT_PURCHASES_READY;
+    event.word[0] = 1;
+    PostEvent(event, nullptr);
+  }
+  if (!steam.apps) return;
   int now = ov->OV_GetTime();
   if (last_poll_ && now - last_poll_ < 2000) return;
   last_poll_ = now ? now : 1;

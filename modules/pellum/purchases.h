@@ -39,6 +39,7 @@ class InAppPurchaseSteam final : public InAppPurchaseImplementation {
   void PostItemData(const char* item, bool owned);
   void PostPurchaseResult(const char* item, bool purchased);
   bool initialized_ = false;
+  bool ready_waiting_ = false;  // "purchases ready" goes out with the first update
   std::map<std::string, Item> items_;  // by the program's item text
   int last_poll_ = 0;
   std::string pending_item_;

@@ -138,6 +138,7 @@ struct CreateItemResult_t {
 struct SubmitItemUpdateResult_t {
   int32_t result;
   bool needs_legal_agreement;
+  PublishedFileId_t published_id;  // since SDK 1.41
 };
 struct SteamUGCQueryCompleted_t {
   UGCQueryHandle_t query;
@@ -180,6 +181,7 @@ static_assert(offsetof(SteamCallbackObject, flags) == 4 && offsetof(SteamCallbac
 static_assert(sizeof(UserStatsReceived_t) == 24 && offsetof(UserStatsReceived_t, result) == 8, "UserStatsReceived_t");
 static_assert(sizeof(UserStatsStored_t) == 16 && offsetof(UserStatsStored_t, result) == 8, "UserStatsStored_t");
 static_assert(sizeof(UserAchievementStored_t) == 152, "UserAchievementStored_t");
+static_assert(sizeof(GameOverlayActivated_t) == 1, "GameOverlayActivated_t");
 static_assert(sizeof(LeaderboardFindResult_t) == 16 && offsetof(LeaderboardFindResult_t, found) == 8,
               "LeaderboardFindResult_t");
 static_assert(sizeof(LeaderboardScoresDownloaded_t) == 24 && offsetof(LeaderboardScoresDownloaded_t, entries) == 8 &&
@@ -194,7 +196,8 @@ static_assert(sizeof(LeaderboardEntry_t) == 32 && offsetof(LeaderboardEntry_t, g
               "LeaderboardEntry_t");
 static_assert(sizeof(CreateItemResult_t) == 24 && offsetof(CreateItemResult_t, published_id) == 8,
               "CreateItemResult_t");
-static_assert(sizeof(SubmitItemUpdateResult_t) == 8, "SubmitItemUpdateResult_t");
+static_assert(sizeof(SubmitItemUpdateResult_t) == 16 && offsetof(SubmitItemUpdateResult_t, published_id) == 8,
+              "SubmitItemUpdateResult_t");
 static_assert(sizeof(SteamUGCQueryCompleted_t) == 24 && offsetof(SteamUGCQueryCompleted_t, result) == 8,
               "SteamUGCQueryCompleted_t");
 static_assert(sizeof(SteamUGCDetails_t) == 9776 && offsetof(SteamUGCDetails_t, result) == 8 &&

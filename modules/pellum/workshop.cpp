@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 
 #include "modules/pellum/pellum_context.h"
 
@@ -102,6 +103,16 @@ void UGCImplementationSteam::RetireSubscribed() {
   }
 }
 
+WorkshopItem* UGCImplementationSteam::Reuse(uint64_t id) {
+  for (size_t i = 0; i < retired_.size(); ++i) {
+    if (retired_[i]->id != id) continue;
+    WorkshopItem* item = retired_[i];
+    retired_.erase(retired_.begin() + static_cast<long>(i));
+    return item;
+  }
+  return nullptr;
+}
+
 void UGCImplementationSteam::RefreshSubscriptions() {
   if (!available_) return;
   ready_ = false;
@@ -165,16 +176,23 @@ void UGCImplementationSteam::OnQuery(void* self, void* parameter, bool io_failur
       if (details->result != STEAM_RESULT_OK) continue;
       char* path = ugc->InstallPath(details->published_id);
       if (!path) continue;
-      auto* item = new WorkshopItem();
-      item->owner = ugc;
-      item->id = details->published_id;
-      char id[24];
-      FormatUnsigned64(id, sizeof id, item->id);
-      item->record.published_id = Duplicate(id);
-      item->record.title = Duplicate(details->title);
-      item->record.description = Duplicate(details->description);
-      if (strlen(path) >= 2) item->record.install_path = path;
-      else free(path);
+      WorkshopItem* item = ugc->Reuse(details->published_id);
+      if (!item) {
+        item = new WorkshopItem();
+        item->owner = ugc;
+        item->id = details->published_id;
+        char id[24];
+        FormatUnsigned64(id, sizeof id, item->id);
+        item->record.published_id = Duplicate(id);
+      }
+      // A text that did not change stays where it was, for a program that holds it.
+      if (!item->record.title || strcmp(item->record.title, details->title) != 0)
+        Replace(&item->record.title, details->title);
+      if (!item->record.description || strcmp(item->record.description, details->description) != 0)
+        Replace(&item->record.description, details->description);
+      if (strlen(path) >= 2 && (!item->record.install_path || strcmp(item->record.install_path, path) != 0))
+        std::swap(item->record.install_path, path);
+      free(path);
       item->record.visibility = 2;
       item->record.progress = 100;
       ugc->subscribed_.push_back(item);
@@ -198,10 +216,16 @@ UGCItem* UGCImplementationSteam::GetSubscribedItem(int index) {
   return &subscribed_[index]->record;
 }
 
+// Only an item of the subscribed list is subscribed to (again): Steam fetches it anew.
 void UGCImplementationSteam::Subscribe(const char* published_id) {
   uint64_t id = ParseUnsigned64(published_id);
   if (!available_ || !id) return;
-  SteamAPI_ISteamUGC_SubscribeItem(steam.ugc, id);
+  bool listed = false;
+  {
+    Lock hold(mutex_);
+    for (WorkshopItem* item : subscribed_) listed |= item->id == id;
+  }
+  if (listed) SteamAPI_ISteamUGC_SubscribeItem(steam.ugc, id);
 }
 
 void UGCImplementationSteam::Unsubscribe(const char* published_id) {
@@ -269,11 +293,14 @@ void UGCImplementationSteam::OnCreated(void* self, void* parameter, bool io_fail
     item->owner->SubmitUpdate(item, "First version.");
     return;
   }
-  if (result->result == STEAM_RESULT_TIMEOUT && item->create_attempts < kMaxCreateAttempts) {
+  item->owner->Fail(item);  // every result other than OK, timeouts included
+  if (result->result != STEAM_RESULT_TIMEOUT) return;
+  if (item->create_attempts < kMaxCreateAttempts) {
     item->owner->Create(item);
     return;
   }
-  item->owner->Fail(item);
+  ov->OV_LogLevel(1, "Creating Steam UGC item '%s' timed out %d times; not trying again.", item->record.title,
+                  item->create_attempts);
 }
 
 void UGCImplementationSteam::SubmitUpdate(WorkshopItem* item, const char* change_note) {

@@ -22,7 +22,8 @@ class UGCImplementationSteam final : public UGCImplementation {
   void Update() override;
   bool IsAvailable() override { return available_; }
   void RefreshSubscriptions() override;
-  bool IsSubscriptionListReady() override { return ready_; }
+  // Without the UGC interface or an app id the list answers as with no implementation: ready.
+  bool IsSubscriptionListReady() override { return available_ ? ready_ : true; }
   int GetSubscribedItemCount() override;
   UGCItem* GetSubscribedItem(int index) override;
   void Subscribe(const char* published_id) override;
@@ -30,7 +31,9 @@ class UGCImplementationSteam final : public UGCImplementation {
   UGCItem* CreateOrUpdate(const UGCItem* item) override;
   void OpenWorkshop() override;
 
-  static const int kMaxCreateAttempts = 3;  // creation is retried on a timeout, this many times in all
+  // A creation that times out posts a failure and is started again, this many times in all; the
+  // last timeout's failure is final.
+  static const int kMaxCreateAttempts = 3;
 
  private:
   static void OnQuery(void* self, void* parameter, bool io_failure);
@@ -40,6 +43,9 @@ class UGCImplementationSteam final : public UGCImplementation {
   void SubmitUpdate(WorkshopItem* item, const char* change_note);
   void Fail(WorkshopItem* item);
   void RetireSubscribed();
+  // The record of a published id that an earlier refresh made, taken out of the retired records;
+  // null when there is none.
+  WorkshopItem* Reuse(uint64_t id);
   char* InstallPath(uint64_t id);
 
   EngineMutex* mutex_ = nullptr;  // "STEAM_UGC": the lists
@@ -47,7 +53,8 @@ class UGCImplementationSteam final : public UGCImplementation {
   bool available_ = false;
   bool ready_ = false;
   std::vector<WorkshopItem*> subscribed_, created_, unsubscribed_;
-  // Records no list holds any more; the program or a pending result may still point at them.
+  // Records no list holds any more; the program or a pending result may still point at them. A
+  // refresh that lists an id again takes its record back, so they grow only with new ids.
   std::vector<WorkshopItem*> retired_;
   UGCQueryHandle_t query_ = 0;
   SteamCallback query_result_;

@@ -7,6 +7,9 @@
      worker       a named thread posts events of types 100..104 in order
      extensions   log the answers of some extension calls and configured values in init
      files        write user://probe/note.txt, read it back and list it in init
+     leaderboards ask the leaderboards for scores of the categories "points" and "laps" in the first
+                  update, log each answer ("probe: scores ...") and quit when both came (after
+                  15 s at the latest)
      input        log each input event with the state of its key ("probe: input ..."), refuse the
                   first close request and accept the second; updates and renders stay quiet
      paint        clear render N to red, green, blue (N = 1, 2, 3; grey after) and draw a white
@@ -41,6 +44,7 @@ static ProgramInterface* program;
 static const EngineServices* ov;
 static int updates;
 static int renders;
+static int answers, started_at;
 
 static int Has(const char* word) {
   const char* line = program->video.command_line;
@@ -121,7 +125,7 @@ static void OV_CALL Update(float seconds) {
   const char* limit = strstr(program->video.command_line, "frames=");
   int frames = limit ? atoi(limit + 7) : 3;
   ++updates;
-  if (!Has("input")) ov->OV_Log("probe: update %.3f", seconds);
+  if (!Has("input") && !Has("leaderboards")) ov->OV_Log("probe: update %.3f", seconds);
   if (updates == 1 && Has("stall")) ov->OV_Sleep(5000);
   if (updates == 1 && Has("reinit")) {
     VideoParameters wanted = program->video;
@@ -146,13 +150,22 @@ static void OV_CALL Update(float seconds) {
     ov->OV_Log("probe: key A %d mouse %d,%d", ov->OV_GetKeyState(OV_KEY_A), ov->OV_GetKeyState(OV_KEY_MOUSE_X),
                ov->OV_GetKeyState(OV_KEY_MOUSE_Y));
   }
+  if (Has("leaderboards")) {
+    if (updates == 1) {
+      started_at = ov->OV_GetTime();
+      ov->leaderboards->RequestScores(1, 5, OV_LEADERBOARD_GLOBAL, "points");
+      ov->leaderboards->RequestScores(1, 5, OV_LEADERBOARD_GLOBAL, "laps");
+    }
+    if (answers == 2 || ov->OV_GetTime() - started_at > 15000) ov->OV_Quit();
+    return;
+  }
   if (updates >= frames) ov->OV_Quit();
 }
 
 static void OV_CALL Render(float seconds) {
   (void)seconds;
   ++renders;
-  if (!Has("input")) ov->OV_Log("probe: render");
+  if (!Has("input") && !Has("leaderboards")) ov->OV_Log("probe: render");
   if (renders == 1 && Has("unbalanced")) ov->OV_PushTransform(NULL);
   if (Has("paint")) {
     static const float colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
@@ -185,6 +198,28 @@ static int OV_CALL Event(ProgramEvent event) {
     return 0;
   }
 #endif
+  if (event.type == OV_EVENT_LEADERBOARD && Has("leaderboards")) {
+    /* The texts and the scores travel as addresses in event words, which hold one only in the
+       32-bit runtime; natively the answer is logged without them. */
+    const char* category = "?";
+    const char* reason = "";
+    const char* order = "unread";
+    ++answers;
+    if (sizeof(void*) == sizeof(int)) {
+      const LeaderboardScore* scores = (const LeaderboardScore*)(intptr_t)event.word[7];
+      int i, rising = 1, falling = 1;
+      for (i = 1; scores && i < event.word[6]; ++i) {
+        if (scores[i].score < scores[i - 1].score) rising = 0;
+        if (scores[i].score > scores[i - 1].score) falling = 0;
+      }
+      order = rising ? "rising" : falling ? "falling" : "unordered";
+      if (event.word[2]) category = (const char*)(intptr_t)event.word[2];
+      if (event.word[1]) reason = (const char*)(intptr_t)event.word[1];
+    }
+    program->ov->OV_Log("probe: scores %s %s %d of %d %s%s", event.word[0] ? "ok" : "failed", category, event.word[6],
+                        event.word[3], order, reason);
+    return 0;
+  }
   if (!Has("input")) {
     program->ov->OV_Log("probe: event %d %d", event.type, event.word[0]);
     return 0;

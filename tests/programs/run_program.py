@@ -32,6 +32,9 @@ DEVELOPER_XML = '<?xml version="1.0"?>\n<root>\n<array id="PARAMETERS">\n<node i
 CONFIGURED = {"prog.xml": prog_xml('fps_limit="30" features="SHOW_FPS" store_url="application"',
                                    '<node id="WINDOWS" features="SHOW_INFO" store_url="variant"/>')}
 
+CATEGORIES = ('<?xml version="1.0"?>\n<root><array id="CATEGORIES"><node id="points"/>'
+              '<node id="laps" sort="ASCENDING"/></array></root>\n')
+
 # name: (library variant or None, command-line words, exit code, texts in this order, texts that must not
 # appear[, files written beside the runtime instead of a plain prog.xml])
 CASES = {
@@ -91,6 +94,13 @@ CASES = {
                          ["-screenshot: frame 2 written to 'shot.png' (", "probe: shutdown"], []),
     "screenshot_last": ("probe", "paint frames=100 -frames 3 -screenshot shot.png", 0,
                         ["probe: shutdown", "-screenshot: frame 3 written to 'shot.png' ("], []),
+    # The simulated leaderboards read their categories only once "res://" is searched (the runtime
+    # adds it after the modules started); each category keeps its order.
+    "simulated_leaderboards": ("probe", "leaderboards", 0,
+                               ["Initializing category 'points' with", "Initializing category 'laps' with"],
+                               ["probe: scores failed", "Unknown leaderboard category", "unordered"],
+                               {"prog.xml": prog_xml('features="LEADERBOARDS,SIMULATED_LEADERBOARDS"'),
+                                "leaderboards/leaderboards.xml": CATEGORIES}),
     "no_variant": ("probe", "frames=1", 255,
                    ["No build variant found for current platform id 'WINDOWS'."], ["probe: init"],
                    {"prog.xml": prog_xml(variants='<node id="MAC"/>')}),
@@ -217,6 +227,14 @@ def main():
         failures += check_screenshot(os.path.join(work, "shot.png"), SCREENSHOT_COLOURS[args.case], output)
     if args.case == "frames_switch" and output.count("probe: render") != 4:
         failures.append("%d renders, expected 4" % output.count("probe: render"))
+    if args.case == "simulated_leaderboards":
+        # The 32-bit runtime lets the program read the category and the scores of each answer.
+        expected = ((("points", "falling"), ("laps", "rising")) if args.library_name.endswith(".dll")
+                    else (("?", "unread"), ("?", "unread")))
+        for category, order in expected:
+            if len(re.findall(r"probe: scores ok %s 5 of \d+ %s" % (re.escape(category), order), output)) < \
+                    (1 if category != "?" else 2):
+                failures.append("no %s answer with 5 scores for %s" % (order, category))
     if args.case == "callback_order":
         for text in ("probe: init", "probe: shutdown", "probe: event 16"):
             if output.count(text) != 1:

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/service_table.h"
 #include "base/threads.h"
 #include "data/data_base.h"
+#include "filesystem/file_api.h"
 #include "services/cloud_file.h"
 #include "services/leaderboard_categories.h"
 #include "services/local_leaderboards.h"
@@ -263,6 +265,32 @@ TEST_F(Services, LocalStoreIsScrambledOutsideDeveloperRunsAndKeepsMarkupInNames)
   EXPECT_STREQ(answer.scores[0].display_name, "A \"<&> B");
 }
 
+// A category keeps 100 scores however many are submitted, and so does the store's memory.
+TEST_F(Services, LocalStoreMemoryStaysWithTheKeptScores) {
+  Start("LEADERBOARDS,LOCAL_LEADERBOARDS");
+  auto* local = static_cast<LocalLeaderboardsImplementation*>(OVS_Resolved(FEATURE_LEADERBOARDS));
+  ASSERT_NE(local, nullptr);
+  unsigned char data[188];
+  for (int i = 0; i < 188; ++i) data[i] = static_cast<unsigned char>(200 + i % 50);  // three digits each
+  for (int i = 0; i < 150; ++i) ov.leaderboards->SubmitScore(0, Score(i, 188, data), "points");
+  size_t kept = local->StoreBytes();
+  size_t most = 0;
+  for (int i = 0; i < 850; ++i) {
+    ov.leaderboards->SubmitScore(0, Score(1000 + i, 188, data), "points");
+    most = std::max(most, local->StoreBytes());
+  }
+  // Without compaction about 1 KB more per submission; with it, at most about twice the kept
+  // scores' memory.
+  EXPECT_LE(most, 3 * kept);
+  Seen answer = Request(1, 200, LEADERBOARD_FILTER_GLOBAL, "points");
+  ASSERT_EQ(answer.scores.size(), 100u);
+  EXPECT_EQ(answer.scores[0].score, 1849);
+  EXPECT_EQ(answer.scores[99].score, 1750);
+  EXPECT_EQ(answer.scores[0].data_length, 188);
+  EXPECT_EQ(memcmp(answer.scores[0].data, data, 188), 0);
+  Taken();
+}
+
 TEST_F(Services, LoginChecksCategoryIdsInDeveloperRuns) {
   Write("res://leaderboards/leaderboards.xml",
         "<?xml version=\"1.0\"?>\n<root><array id=\"CATEGORIES\"><node id=\"abcdefghijklmnopqrstuvwxyz012345\"/><node id=\"1st\"/>"
@@ -278,6 +306,64 @@ TEST_F(Services, LoginChecksCategoryIdsInDeveloperRuns) {
 }
 
 // ---- Simulated leaderboards.
+
+// The runtime starts the modules before "res://" is a search path; the category file is found
+// once frames run, and every category keeps its own order.
+TEST_F(Services, SimulatedBoardsAreMadeOnceTheCategoryFileCanBeFound) {
+  OVFS_ClearSearchPaths();
+  Start("LEADERBOARDS,SIMULATED_LEADERBOARDS");
+  OV_AddSearchPath("res://", 0);
+  OVS_UpdateModules(0.016f);  // the first frame
+  for (const char* category : {"points", "laps", "times"})
+    EXPECT_TRUE(ov.leaderboards->RequestScores(1, 20, LEADERBOARD_FILTER_GLOBAL, category));
+  EXPECT_EQ(OVI_WaitForThreads(60, 100), 0);
+  std::vector<Seen> answers = Taken();
+  ASSERT_EQ(answers.size(), 3u);
+  for (const Seen& answer : answers) {
+    SCOPED_TRACE(answer.category);
+    ASSERT_EQ(answer.event.word[0], 1) << answer.reason;
+    bool ascending = answer.category != "points";
+    for (size_t i = 1; i < answer.scores.size(); ++i)
+      EXPECT_TRUE(ascending ? answer.scores[i - 1].score < answer.scores[i].score
+                            : answer.scores[i - 1].score > answer.scores[i].score);
+  }
+}
+
+// The friend of the category at position k is the entry at position k of the board as it is
+// made (best score first), whatever order the category ranks in: rank k + 1 of a high-first
+// board, rank n - k of a low-first board of n entries.
+TEST_F(Services, SimulatedFriendIsTakenBeforeTheBoardIsSorted) {
+  Start("LEADERBOARDS,SIMULATED_LEADERBOARDS");
+  const char* categories[] = {"points", "laps", "times"};
+  for (const char* category : categories) {
+    EXPECT_TRUE(ov.leaderboards->RequestScores(1, 50, LEADERBOARD_FILTER_FRIENDS, category));
+    EXPECT_TRUE(ov.leaderboards->RequestScores(1, 60000, LEADERBOARD_FILTER_GLOBAL, category));
+  }
+  EXPECT_EQ(OVI_WaitForThreads(60, 100), 0);
+  std::vector<Seen> answers = Taken();
+  int friends_checked = 0;
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(categories[k]);
+    const Seen *friends = nullptr, *global = nullptr;
+    for (const Seen& answer : answers)
+      if (answer.category == categories[k])
+        (answer.event.word[4] == LEADERBOARD_FILTER_FRIENDS ? friends : global) = &answer;
+    ASSERT_TRUE(friends && global);
+    int n = static_cast<int>(global->scores.size());
+    ASSERT_EQ(global->event.word[3], n);
+    // Friends of the other categories may be on this board too; the one of this category is the
+    // entry at the expected rank, unless a local player took that place (then it has none).
+    int expected_rank = k == 0 ? k + 1 : n - k;
+    if (expected_rank < 1 || expected_rank > n) continue;
+    const LeaderboardScore& at = global->scores[static_cast<size_t>(expected_rank - 1)];
+    if (strncmp(at.player_id, "OTHER_PLAYER_", 13) != 0) continue;
+    bool listed = false;
+    for (const LeaderboardScore& score : friends->scores) listed |= strcmp(score.player_id, at.player_id) == 0;
+    EXPECT_TRUE(listed) << at.player_id << " at rank " << expected_rank << " of " << n;
+    ++friends_checked;
+  }
+  EXPECT_GE(friends_checked, 1);  // three random boards: one without its friend is rare, three never
+}
 
 TEST_F(Services, SimulatedAnswersArriveLaterFromTheirThreads) {
   Start("LEADERBOARDS,SIMULATED_LEADERBOARDS");
@@ -313,20 +399,34 @@ TEST_F(Services, SimulatedFriendsFilterAndSortOrder) {
     EXPECT_TRUE(ov.leaderboards->RequestScores(1, 50, LEADERBOARD_FILTER_FRIENDS, category));
     EXPECT_TRUE(ov.leaderboards->RequestScores(1, 50, LEADERBOARD_FILTER_GLOBAL, category));
   }
-  OVI_WaitForThreads(60, 100);
-  for (const Seen& answer : Taken()) {
+  EXPECT_EQ(OVI_WaitForThreads(60, 100), 0);
+  std::vector<Seen> answers = Taken();
+  ASSERT_EQ(answers.size(), 4u);
+  int friends_listed = 0, global_listed = 0;
+  for (const Seen& answer : answers) {
+    SCOPED_TRACE(answer.category + (answer.event.word[4] == LEADERBOARD_FILTER_FRIENDS ? " friends" : " global"));
     ASSERT_EQ(answer.event.word[0], 1);
+    EXPECT_EQ(answer.event.word[6], static_cast<int>(answer.scores.size()));
     bool ascending = answer.category == "laps";
-    for (size_t i = 1; i < answer.scores.size(); ++i) {
+    for (size_t i = 0; i < answer.scores.size(); ++i) {
       EXPECT_EQ(answer.scores[i].rank, static_cast<int>(i) + 1);
-      EXPECT_TRUE(ascending ? answer.scores[i - 1].score <= answer.scores[i].score
-                            : answer.scores[i - 1].score >= answer.scores[i].score);
+      if (i > 0)
+        EXPECT_TRUE(ascending ? answer.scores[i - 1].score <= answer.scores[i].score
+                              : answer.scores[i - 1].score >= answer.scores[i].score);
     }
     if (answer.event.word[4] == LEADERBOARD_FILTER_FRIENDS) {
-      EXPECT_LE(answer.event.word[3], 3);  // at most one friend per category
+      // One friend per category, and friends of the other categories when they are on this board.
+      EXPECT_LE(answer.event.word[3], 3);
+      EXPECT_EQ(answer.event.word[3], static_cast<int>(answer.scores.size()));
       for (const LeaderboardScore& score : answer.scores) EXPECT_EQ(strncmp(score.player_id, "OTHER_PLAYER_", 13), 0);
+      friends_listed += static_cast<int>(answer.scores.size());
+    } else {
+      EXPECT_EQ(answer.scores.size(), static_cast<size_t>(std::min(50, answer.event.word[3])));
+      global_listed += static_cast<int>(answer.scores.size());
     }
   }
+  EXPECT_GE(friends_listed, 1);
+  EXPECT_GE(global_listed, 1);
 }
 
 TEST_F(Services, SimulatedEmptyBoardNeverReadsPastItsEnd) {
@@ -505,6 +605,17 @@ TEST_F(ModuleLibraries, FeatureWordLoadsTheLibraryWhichIsUpdatedAndShutDown) {
   EXPECT_EQ(Ask("LastNotification"), "T|X|D|30");
   OVS_ShutdownModules();
   EXPECT_EQ(Logged("test module: shutdown after 2 updates"), 1);
+}
+
+// A thread of the module's still running at shutdown runs the library's code: the library stays
+// loaded (and the log says so), and the thread ends normally.
+TEST_F(ModuleLibraries, LibraryStaysLoadedWhileAThreadRuns) {
+  Start("TEST_EXTENSION_MODULE");
+  ASSERT_EQ(Ask("Linger"), "OK");
+  OVS_ShutdownModules();
+  EXPECT_EQ(Logged("is not unloaded: 1 threads are still running."), 1);
+  EXPECT_EQ(OVI_WaitForThreads(60, 100), 0);
+  EXPECT_EQ(Logged("test module: lingering thread ends"), 1);
 }
 
 TEST_F(ModuleLibraries, OtherInterfaceVersionsAndMissingLibrariesAreRefused) {

@@ -5,6 +5,8 @@
 //   CallExtensionFunction("TestModule", "Updates")          -> the number of Update calls
 //   CallExtensionFunction("TestModule", "Pause")            -> "OK"; IsPausing answers true from then on
 //   CallExtensionFunction("TestModule", "LastNotification") -> "title|text|data|seconds"
+//   CallExtensionFunction("TestModule", "Linger")           -> "OK"; an engine thread runs the
+//                                                             library's code for 300 ms more
 #include <stdio.h>
 #include <string.h>
 
@@ -24,6 +26,12 @@ namespace {
 
 const EngineServices* ov;
 char answer[600];
+
+// Runs in the library for a while, as a module's worker that outlives the module's shutdown.
+void OV_CALL Linger(void*) {
+  for (int i = 0; i < 30; ++i) ov->OV_Sleep(10);
+  ov->OV_Log("test module: lingering thread ends");
+}
 
 class RecordingLeaderboards final : public LeaderboardsImplementation {
  public:
@@ -59,6 +67,8 @@ class TestModule final : public ExtensionModule {
     if (!name || strcmp(name, "TestModule") != 0 || !argument) return nullptr;
     if (strcmp(argument, "Updates") == 0) snprintf(answer, sizeof answer, "%d", updates_);
     else if (strcmp(argument, "Pause") == 0) pausing_ = true, snprintf(answer, sizeof answer, "OK");
+    else if (strcmp(argument, "Linger") == 0)
+      snprintf(answer, sizeof answer, "%s", ov->OV_CreateThread("TestModuleLinger", Linger, nullptr, 0) ? "OK" : "no");
     else if (strcmp(argument, "LastNotification") == 0) snprintf(answer, sizeof answer, "%s", notifications_.last);
     else return nullptr;
     return answer;

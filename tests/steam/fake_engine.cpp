@@ -46,6 +46,17 @@ int held = 0;
 // of blocking on freed memory.
 std::vector<EngineMutex*>* destroyed_mutexes = new std::vector<EngineMutex*>();
 std::atomic<int> destroyed_locks{0};
+// Events waiting for the frame's dispatch, with the blocks their words carry.
+struct QueuedEvent {
+  ProgramEvent event;
+  void* addresses[8];
+};
+std::vector<QueuedEvent> queue;
+bool frames_running = false;
+int dropped = 0;
+std::mutex post_hold_lock;
+std::condition_variable post_hold_changed;
+bool hold_next_post = false, post_held = false;
 
 void AddLine(const char* format, va_list arguments) {
   char line[2048];
@@ -173,7 +184,31 @@ void OV_CALL FreeBuffer(ByteBuffer* buffer) {
 }
 void* OV_CALL Alloc(unsigned count) { return malloc(count); }
 void OV_CALL Free(void* block) { free(block); }
-void OV_CALL PostEvent(const ProgramEvent* event) { Capture(event, nullptr); }
+void FreeBlocks(void* const* addresses) {
+  for (int i = 0; i < 8; ++i) free(addresses[i]);
+}
+void OV_CALL PostOwnedEvent(const ProgramEvent* event, void* const address_words[8]) {
+  {
+    std::unique_lock<std::mutex> hold(post_hold_lock);
+    if (hold_next_post) {
+      hold_next_post = false;
+      post_held = true;
+      post_hold_changed.wait(hold, [] { return !post_held; });
+    }
+  }
+  QueuedEvent queued{*event, {}};
+  for (int i = 0; i < 8 && address_words; ++i) queued.addresses[i] = address_words[i];
+  std::lock_guard<std::mutex> hold(lock);
+  if (!frames_running) {
+    ++dropped;
+    FreeBlocks(queued.addresses);
+    return;
+  }
+  queue.push_back(queued);
+}
+// An event without blocks (the service-table slot).
+void OV_CALL PostEvent(const ProgramEvent* event) { PostOwnedEvent(event, nullptr); }
+const ExtensionModuleHost host = {static_cast<int>(sizeof(ExtensionModuleHost)), PostOwnedEvent};
 int OV_CALL InitEvent(ProgramEvent* event, int type) {
   memset(event, 0, sizeof *event);
   event->type = type;
@@ -213,6 +248,49 @@ void Capture(const ProgramEvent* event, void* const* addresses) {
   }
   std::lock_guard<std::mutex> hold(lock);
   events.push_back(captured);
+}
+
+const ExtensionModuleHost* Host() { return &host; }
+
+void StartFrames() {
+  std::lock_guard<std::mutex> hold(lock);
+  frames_running = true;
+}
+
+int DroppedEvents() {
+  std::lock_guard<std::mutex> hold(lock);
+  return dropped;
+}
+
+void DispatchEvents() {
+  std::vector<QueuedEvent> taken;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    taken.swap(queue);
+  }
+  for (QueuedEvent& queued : taken) {
+    bool carries = false;
+    for (void* address : queued.addresses) carries |= address != nullptr;
+    Capture(&queued.event, carries ? queued.addresses : nullptr);
+    FreeBlocks(queued.addresses);
+  }
+}
+
+void HoldNextPost() {
+  std::lock_guard<std::mutex> hold(post_hold_lock);
+  hold_next_post = true;
+}
+bool PostHeld() {
+  std::lock_guard<std::mutex> hold(post_hold_lock);
+  return post_held;
+}
+void ReleasePost() {
+  {
+    std::lock_guard<std::mutex> hold(post_hold_lock);
+    post_held = false;
+    hold_next_post = false;
+  }
+  post_hold_changed.notify_all();
 }
 
 const EngineServices* Services() {
@@ -258,6 +336,10 @@ void Reset() {
   extension_calls.clear();
   thread_names.clear();
   events.clear();
+  for (QueuedEvent& queued : queue) FreeBlocks(queued.addresses);
+  queue.clear();
+  frames_running = false;
+  dropped = 0;
   quitting = false;
 }
 

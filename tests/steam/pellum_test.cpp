@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -37,6 +38,8 @@ struct StandIn {
   int (*get_stat)(const char*) = nullptr;
   int (*is_achieved)(const char*) = nullptr;
   int (*best_score)(const char*, unsigned long long) = nullptr;
+  int (*hanging)() = nullptr;
+  void (*release_hang)() = nullptr;
 };
 
 #ifdef _WIN32
@@ -61,13 +64,18 @@ const StandIn& Bind() {
   bound.is_achieved = Symbol<int (*)(const char*)>(steam, "StandIn_IsAchieved");
   bound.best_score =
       Symbol<int (*)(const char*, unsigned long long)>(steam, "StandIn_BestScore");
+  bound.hanging = Symbol<int (*)()>(steam, "StandIn_Hanging");
+  bound.release_hang = Symbol<void (*)()>(steam, "StandIn_ReleaseHang");
+  // As the runtime does when it loads a module library: the host record before anything else.
+  auto set_host = Symbol<OV_SetExtensionModuleHostFunction>(pellum, OV_EXTENSION_MODULE_HOST_EXPORT);
+  if (!set_host) return bound;
+  set_host(fake_engine::Host());
   bound.module = get ? get() : nullptr;
 #else
-  pellum::SetEventReceiver([](const ProgramEvent* event, void* const addresses[8]) {
-    fake_engine::Capture(event, addresses);
-  });
-  bound = StandIn{pellum::Module(), StandIn_Load,       StandIn_CallLog,  StandIn_CallsAfterShutdown,
-                  StandIn_GetStat,  StandIn_IsAchieved, StandIn_BestScore};
+  pellum::SetHost(fake_engine::Host());
+  bound = StandIn{pellum::Module(),  StandIn_Load,       StandIn_CallLog,   StandIn_CallsAfterShutdown,
+                  StandIn_GetStat,   StandIn_IsAchieved, StandIn_BestScore, StandIn_Hanging,
+                  StandIn_ReleaseHang};
 #endif
   return bound;
 }
@@ -118,10 +126,16 @@ class PellumTest : public ::testing::Test {
   T* Implementation(int feature) {
     return static_cast<T*>(steam_.module->GetImplementation(feature));
   }
+  // One frame of the runtime: the module's update, then the dispatch of the queued events.
+  void Frame() {
+    fake_engine::StartFrames();
+    steam_.module->Update(0.016f);
+    fake_engine::DispatchEvents();
+  }
   // Runs frames until the condition holds (a guard of 10 s against a hang, not a measure).
   bool Frames(const std::function<bool()>& done) {
     for (int i = 0; i < 2000; ++i) {
-      steam_.module->Update(0.016f);
+      Frame();
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -134,7 +148,10 @@ class PellumTest : public ::testing::Test {
     for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
     return n;
   }
+  // The events of a type the program has read; what is queued is dispatched first, as the
+  // program's update in the frame running now would.
   std::vector<CapturedEvent> EventsOf(int type) const {
+    fake_engine::DispatchEvents();
     std::vector<CapturedEvent> found;
     for (const CapturedEvent& event : fake_engine::Events())
       if (event.type == type) found.push_back(event);
@@ -180,7 +197,7 @@ TEST_F(PellumTest, StartsInOrderWithTheInterfaceVersions) {
   }
   // The login waits for the first update: the engine starts modules before the program's frames.
   EXPECT_TRUE(EventsOf(17).empty());
-  steam_.module->Update(0.016f);
+  Frame();
   auto logins = EventsOf(17);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].word[0], 1);
@@ -192,7 +209,7 @@ TEST_F(PellumTest, StartsInOrderWithTheInterfaceVersions) {
 TEST_F(PellumTest, InitFailureOffersNothing) {
   EXPECT_FALSE(Start("fail init\n"));
   EXPECT_TRUE(EventsOf(17).empty());
-  steam_.module->Update(0.016f);
+  Frame();
   auto logins = EventsOf(17);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].word[0], 0);
@@ -210,11 +227,11 @@ TEST_F(PellumTest, AchievementsWaitForTheStats) {
   ASSERT_NE(achievements, nullptr);
   achievements->Unlock(1, "ACH_FIRST");  // the stats have not arrived
   EXPECT_EQ(Count("SetAchievement"), 0);
-  steam_.module->Update(0.016f);  // UserStatsReceived
+  Frame();  // UserStatsReceived
   achievements->Unlock(1, "ACH_FIRST");
   EXPECT_EQ(Count("SetAchievement ACH_FIRST"), 1);
   EXPECT_EQ(steam_.is_achieved("ACH_FIRST"), 1);
-  steam_.module->Update(0.016f);
+  Frame();
   EXPECT_TRUE(Logged("Stored Achievement for Steam"));
   EXPECT_STREQ(steam_.module->CallExtensionFunction("GameCenter", "UnlockAchievement,ACH_SECOND"), "OK");
   EXPECT_EQ(steam_.is_achieved("ACH_SECOND"), 1);
@@ -299,7 +316,9 @@ TEST_F(PellumBoardsTest, CategoriesAreFoundWithTheirSortAndDisplay) {
   ASSERT_NE(Boards(""), nullptr);
   EXPECT_EQ(Count("FindOrCreateLeaderboard Highscores 2 1"), 1);
   EXPECT_EQ(Count("FindOrCreateLeaderboard Fastest 1 3"), 1);
-  EXPECT_EQ(Count("SteamAPI_RegisterCallResult 1104"), 6);
+  // One call result per board for its three clients: a result that Steam delivered between three
+  // registrations would reach only the clients registered before it.
+  EXPECT_EQ(Count("SteamAPI_RegisterCallResult 1104"), 2);
 }
 
 TEST_F(PellumBoardsTest, DownloadsRangesAroundTheUserAndFriends) {
@@ -356,10 +375,44 @@ TEST_F(PellumBoardsTest, CategoriesAreReadOnceFramesRun) {
       if (name == "Steam_Leaderboards_Initialize") return true;
     return false;
   };
-  steam_.module->Update(0.016f);
+  Frame();
   EXPECT_FALSE(reader_started());
   boards->Update();
   EXPECT_TRUE(reader_started());
+}
+
+// A result thread that the system deschedules just as it posts (here: held at the engine's door
+// while frames go on) must not find the event's texts and scores freed when the program reads them.
+TEST_F(PellumBoardsTest, EventMemoryLivesUntilTheProgramHasReadIt) {
+  LeaderboardsImplementation* boards = Boards(Entries());
+  ASSERT_NE(boards, nullptr);
+  fake_engine::HoldNextPost();
+  ASSERT_TRUE(boards->RequestScores(1, 3, 0, "Highscores"));
+  ASSERT_TRUE(Frames([] { return fake_engine::PostHeld(); }));
+  for (int i = 0; i < 4; ++i) Frame();  // the frames that go on meanwhile
+  fake_engine::ReleasePost();
+  ASSERT_TRUE(Frames([&] { return !EventsOf(19).empty(); }));
+  CapturedEvent event = EventsOf(19)[0];
+  EXPECT_EQ(event.text[2], "Highscores");
+  ASSERT_EQ(event.scores.size(), 3u);
+  EXPECT_EQ(event.scores[0].score, 999);
+  EXPECT_EQ(event.scores[2].rank, 3);
+}
+
+// Events posted while the engine starts the modules never reach the program: the purchases'
+// "ready" comes with the first frame.
+TEST_F(PellumTest, PurchasesReadyReachesTheProgram) {
+  ASSERT_TRUE(Start());
+  auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
+  ASSERT_TRUE(purchases->Initialize());  // the engine's start-up, before frames
+  Frame();
+  auto ready = EventsOf(32);
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].word[0], 1);
+  EXPECT_EQ(ready[0].word[1], 0);
+  Frame();
+  EXPECT_EQ(EventsOf(32).size(), 1u);  // once
+  EXPECT_EQ(fake_engine::DroppedEvents(), 0);
 }
 
 TEST_F(PellumBoardsTest, UnknownCategoryIsRefused) {
@@ -406,6 +459,34 @@ TEST_F(PellumBoardsTest, ShutdownWithWorkPending) {
   EXPECT_TRUE(EventsOf(19).empty());
 }
 
+// A result thread stuck inside a Steam call holds the gate: the shutdown gives up waiting for it
+// after a while, says so, and leaves Steam as it is instead of hanging the quit.
+TEST_F(PellumBoardsTest, ShutdownWithAThreadStuckInASteamCall) {
+  // The first name request comes from the download's result on the main thread, the second from
+  // the result thread: that one does not return.
+  LeaderboardsImplementation* boards = Boards(Entries() + "hang RequestUserInformation 1\n");
+  ASSERT_NE(boards, nullptr);
+  ASSERT_TRUE(boards->RequestScores(1, 1, 0, "Highscores"));
+  ASSERT_TRUE(Frames([&] { return steam_.hanging() == 1; }));
+  fake_engine::Quit();
+  std::atomic<bool> returned{false};
+  std::thread shutdown([&] {
+    steam_.module->Shutdown();
+    returned = true;
+  });
+  // A guard against a hang, not a measure: the shutdown's own waits are about 5 s.
+  for (int i = 0; i < 1200 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  bool shut_down = returned;
+  steam_.release_hang();
+  shutdown.join();
+  started_ = false;  // the module is shut down
+  EXPECT_TRUE(shut_down);
+  EXPECT_TRUE(Logged("Steam: a module thread is still inside a Steam call; Steam is not shut down under it."));
+  EXPECT_EQ(Count("SteamAPI_Shutdown"), 0);
+  EXPECT_TRUE(fake_engine::JoinThreads(15000));
+  EXPECT_EQ(steam_.calls_after_shutdown(), 0);
+}
+
 // A worker the module cannot get back in time: the shutdown leaves the objects it may still use
 // in place, and the worker, once it runs on, finds them whole.
 TEST_F(PellumBoardsTest, ShutdownKeepsWhatAThreadStillRunningMayUse) {
@@ -450,6 +531,7 @@ TEST_F(PellumTest, DlcOwnershipAndPurchaseEvents) {
   auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
   ASSERT_NE(purchases, nullptr);
   ASSERT_TRUE(purchases->Initialize());
+  Frame();
   EXPECT_EQ(EventsOf(32).size(), 1u);
   purchases->RequestItemData("sword,shield,hat");
   auto data = EventsOf(33);
@@ -461,9 +543,9 @@ TEST_F(PellumTest, DlcOwnershipAndPurchaseEvents) {
   // The shield is bought in the overlay: the next ownership poll reports it by its item.
   purchases->PurchaseItem("shield");
   EXPECT_EQ(Count("ActivateGameOverlayToStore 1002 2"), 1);
-  steam_.module->Update(0.016f);
+  Frame();
   fake_engine::AdvanceClock(2500);
-  steam_.module->Update(0.016f);
+  Frame();
   auto results = EventsOf(34);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].text[1], "shield");
@@ -479,7 +561,7 @@ TEST_F(PellumTest, PurchaseAbortedInTheOverlay) {
   auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
   ASSERT_TRUE(purchases->Initialize());
   purchases->PurchaseItem("shield");
-  steam_.module->Update(0.016f);
+  Frame();
   auto results = EventsOf(34);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].word[2], 0);
@@ -506,9 +588,11 @@ TEST_F(PellumTest, WorkshopCreateUpdateSubmitWithATimeoutRetried) {
   UGCItem* item = ugc->CreateOrUpdate(&source);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->progress, 1);
-  ASSERT_TRUE(Frames([&] { return !EventsOf(42).empty(); }));
-  EXPECT_EQ(EventsOf(42).size(), 1u);
-  EXPECT_EQ(EventsOf(42)[0].word[0], 0);
+  // The timeout is a failure the program hears of; the creation starts again and succeeds.
+  ASSERT_TRUE(Frames([&] { return EventsOf(42).size() >= 2; }));
+  EXPECT_EQ(EventsOf(42).size(), 2u);
+  EXPECT_EQ(EventsOf(42)[0].word[0], 1);
+  EXPECT_EQ(EventsOf(42)[1].word[0], 0);
   EXPECT_EQ(Count("SteamAPI_ISteamUGC_CreateItem 480 0"), 2);
   const char* sequence[] = {"StartItemUpdate 480 9001", "SetItemTitle My Level", "SetItemDescription A level",
                             "SetItemVisibility 1", "SetItemTags 3 maps|hard|co-op",
@@ -531,12 +615,83 @@ TEST_F(PellumTest, WorkshopTimeoutsAreRetriedABoundedNumberOfTimes) {
   ASSERT_TRUE(ugc->Initialize());
   UGCItem source = NewItem(nullptr);
   ASSERT_NE(ugc->CreateOrUpdate(&source), nullptr);
-  ASSERT_TRUE(Frames([&] { return !EventsOf(42).empty(); }));
-  for (int i = 0; i < 5; ++i) steam_.module->Update(0.016f);
+  ASSERT_TRUE(Frames([&] { return Count("SteamAPI_ISteamUGC_CreateItem") >= 3 && EventsOf(42).size() >= 3; }));
+  for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(Count("SteamAPI_ISteamUGC_CreateItem"), 3);
-  EXPECT_EQ(EventsOf(42).size(), 1u);
-  EXPECT_EQ(EventsOf(42)[0].word[0], 1);
+  auto failures = EventsOf(42);
+  ASSERT_EQ(failures.size(), 3u);  // one for each timeout
+  for (const CapturedEvent& failure : failures) EXPECT_EQ(failure.word[0], 1);
+  EXPECT_TRUE(Logged("Creating Steam UGC item 'My Level' timed out 3 times; not trying again."));
   EXPECT_EQ(Count("SetItemTags"), 0);
+}
+
+// An update of a published item on its way up: its progress follows the upload until the result
+// arrives.
+TEST_F(PellumTest, WorkshopUploadProgress) {
+  ASSERT_TRUE(Start("upload 3 3000000000 6000000000\n"));  // k_EItemUpdateStatusUploadingContent
+  auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+  ASSERT_TRUE(ugc->Initialize());
+  UGCItem source = NewItem("maps");
+  source.published_id = const_cast<char*>("777");
+  UGCItem* item = ugc->CreateOrUpdate(&source);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(Count("SubmitItemUpdate Updated."), 1);
+  EXPECT_EQ(item->progress, 3);
+  ugc->Update();  // the engine's per-frame update of the implementation
+  EXPECT_TRUE(Logged("Uploading 3000000000/6000000000"));
+  EXPECT_EQ(item->progress, 52);
+  ASSERT_TRUE(Frames([&] { return !EventsOf(42).empty(); }));
+  EXPECT_EQ(EventsOf(42)[0].word[0], 0);
+  EXPECT_EQ(item->progress, 100);
+  int asked = Count("GetItemUpdateProgress");
+  ugc->Update();
+  EXPECT_EQ(Count("GetItemUpdateProgress"), asked);  // the update is over
+  EXPECT_EQ(item->progress, 100);
+}
+
+TEST_F(PellumTest, OpenWorkshopShowsTheAppsWorkshopInTheOverlay) {
+  ASSERT_TRUE(Start());
+  auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+  ASSERT_TRUE(ugc->Initialize());
+  ugc->OpenWorkshop();
+  EXPECT_EQ(Count("ActivateGameOverlayToWebPage "
+                  "https://steamcommunity.com/workshop/browse/?appid=480&browsesort=trend&section=readytouseitems"),
+            1);
+}
+
+// Buying opens the store in the overlay; without the overlay the Steam client's purchase link, and
+// without the utils or friends interface the store's web page.
+TEST_F(PellumTest, PurchaseOpensTheStoreOrALink) {
+  struct Case {
+    const char* state;
+    const char* call;  // a Steam call or "OpenURL|address"
+  } cases[] = {
+      {"", "ActivateGameOverlayToStore 1002 2"},
+      {"overlay 0\n", "OpenURL|steam://purchase/1002"},
+      {"fail interface SteamFriends015\n", "OpenURL|https://store.steampowered.com/app/1002/"},
+      {"fail interface SteamUtils009\n", "OpenURL|https://store.steampowered.com/app/1002/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ASSERT_TRUE(Start(c.state));
+    auto* purchases = Implementation<InAppPurchaseImplementation>(FEATURE_IN_APP_PURCHASES);
+    ASSERT_TRUE(purchases->Initialize());
+    purchases->PurchaseItem("shield");
+    purchases->PurchaseItem("hat");  // no steam_id: nothing at all
+    std::string calls = Calls();
+    int opened = 0;
+    for (const std::string& call : fake_engine::ExtensionCalls()) {
+      calls += call + "\n";
+      opened += call.rfind("OpenURL|", 0) == 0;
+    }
+    EXPECT_NE(calls.find(c.call), std::string::npos) << calls;
+    EXPECT_EQ(opened, strncmp(c.call, "OpenURL|", 8) == 0 ? 1 : 0);
+    EXPECT_EQ(Count("ActivateGameOverlayToStore"), c.state[0] ? 0 : 1);
+    Stop();
+    fake_engine::Reset();
+    fake_engine::SetProductValue("steam_app_id", "480");
+    fake_engine::AddFile("in-app-purchases/in-app-purchases.xml", kItems);
+  }
 }
 
 TEST_F(PellumTest, SubscriptionsRefreshKeepsHeldRecords) {
@@ -556,12 +711,48 @@ TEST_F(PellumTest, SubscriptionsRefreshKeepsHeldRecords) {
   bool base_path = false;
   for (const std::string& call : fake_engine::ExtensionCalls()) base_path |= call == "SetUGCBasePath|C:/steam/workshop";
   EXPECT_TRUE(base_path);
-  ugc->RefreshSubscriptions();
-  ASSERT_TRUE(Frames([&] { return ugc->IsSubscriptionListReady(); }));
-  EXPECT_STREQ(held->title, "Castle");  // the record the game held is still whole
-  ugc->Subscribe("777");  // not subscribed yet
-  EXPECT_EQ(Count("SubscribeItem 777"), 1);
+  const char* held_title = held->title;
+  for (int refresh = 0; refresh < 3; ++refresh) {
+    ugc->RefreshSubscriptions();
+    ASSERT_TRUE(Frames([&] { return ugc->IsSubscriptionListReady(); }));
+    // The same item keeps its record (a refresh does not add one per item), whole and unchanged.
+    ASSERT_EQ(ugc->GetSubscribedItemCount(), 1);
+    EXPECT_EQ(ugc->GetSubscribedItem(0), held);
+    EXPECT_STREQ(held->title, "Castle");
+    EXPECT_EQ(held->title, held_title);
+  }
+  // Only an item of the subscribed list is subscribed to.
+  ugc->Subscribe("777");
+  EXPECT_EQ(Count("SubscribeItem 777"), 0);
+  ugc->Subscribe("501");
+  EXPECT_EQ(Count("SubscribeItem 501"), 1);
   EXPECT_EQ(ugc->GetSubscribedItem(5), nullptr);
+}
+
+// Without an app id (or without the UGC interface) the workshop answers as if there were no
+// implementation: not available, and a subscription list that is ready and empty.
+TEST_F(PellumTest, WorkshopWithoutAnAppIdAnswersAsNone) {
+  struct Case {
+    const char* state;
+    bool app_id;
+  } cases[] = {{"", false}, {"fail interface STEAMUGC_INTERFACE_VERSION010\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    if (!c.app_id) fake_engine::SetProductValue("steam_app_id", "");
+    ASSERT_TRUE(Start(c.state));
+    auto* ugc = Implementation<UGCImplementation>(FEATURE_UGC);
+    ASSERT_NE(ugc, nullptr);
+    EXPECT_FALSE(ugc->Initialize());
+    EXPECT_FALSE(ugc->IsAvailable());
+    ugc->RefreshSubscriptions();
+    Frame();
+    EXPECT_TRUE(ugc->IsSubscriptionListReady());
+    EXPECT_EQ(ugc->GetSubscribedItemCount(), 0);
+    EXPECT_EQ(ugc->GetSubscribedItem(0), nullptr);
+    Stop();
+    fake_engine::Reset();
+    fake_engine::SetProductValue("steam_app_id", "480");
+  }
 }
 
 // An installed item with an update on its way (state 4 | 16): its progress follows the download,

@@ -22,7 +22,7 @@ STATE = ("user %d Ada\nfriend %d Bob\napp 480\nstat wins 0\nachievement ACH_WIN 
 
 PROG_XML = ('<?xml version="1.0"?>\n<root>\n<array id="PARAMETERS">\n<node id="APPLICATION" program_id="steam_program" '
             'name="Steam Program" developer="Tarnwick Tests" version="1.0" steam_app_id="480" '
-            'features="STEAM,LEADERBOARDS,ACHIEVEMENTS"/>\n</array>\n<array id="VARIANTS">\n<node id="WINDOWS"/>\n'
+            'features="STEAM,LEADERBOARDS,ACHIEVEMENTS,IN_APP_PURCHASES"/>\n</array>\n<array id="VARIANTS">\n<node id="WINDOWS"/>\n'
             '</array>\n</root>\n')
 CATEGORIES = ('<?xml version="1.0"?>\n<root><array id="CATEGORIES"><node id="Highscores"/></array></root>\n')
 
@@ -47,6 +47,12 @@ CASES = {
                  "steam_program: RequestScores=0", "steam_program: GetStatInt=0", "steam_program: shutdown at"],
                 ["SteamAPI_Init"],
                 ["steam_program: login 1"]),
+    # Events the module makes while the engine starts it reach the program with the first frames.
+    "purchases": ("purchases frames=600", "",
+                  ["steam_program: login 1 2147483649 (null)", "steam_program: purchases ready 1",
+                   "steam_program: quit at", "steam_program: shutdown at"],
+                  ["SteamAPI_Init", "SteamAPI_Shutdown"],
+                  ["frame limit"]),
     "pending": ("pending", "persona never\nfail io UploadLeaderboardScore 10\n",
                 ["steam_program: submitted 77", "steam_program: quit at", "steam_program: shutdown at"],
                 ["SteamAPI_ISteamUserStats_UploadLeaderboardScore", "SteamAPI_Shutdown"],

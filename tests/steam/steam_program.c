@@ -8,6 +8,7 @@
      pending   submit a score and ask for scores, then quit as soon as the stand-in has seen the
                upload and the request for a player's name (both left unfinished: the stand-in
                fails the uploads and never gives names)
+     purchases log the purchases-ready event (kind 32) and quit when it came
    Every run quits after frames=N updates at the latest (default 3000); the quit and the
    program's shutdown log the engine clock ("steam_program: quit at T", "... shutdown at T"). */
 #include <stdint.h>
@@ -22,7 +23,7 @@
 
 static ProgramInterface* program;
 static const EngineServices* ov;
-static int updates, boards_answered, submitted, read_back, quitting;
+static int updates, boards_answered, submitted, read_back, quitting, purchases_ready;
 
 static int Has(const char* word) {
   const char* line = program->video.command_line;
@@ -100,6 +101,8 @@ static void OV_CALL Update(float seconds) {
       SubmitScore(4242);
     }
     if (read_back) Quit("read back");
+  } else if (Has("purchases")) {
+    if (purchases_ready) Quit("purchases ready");
   } else if (Has("pending")) {
     if (updates % 10 == 1) ov->leaderboards->RequestScores(1, 10, 0, "Highscores");
     if (updates % 10 == 5 && !submitted) {
@@ -133,6 +136,10 @@ static int OV_CALL Event(ProgramEvent event) {
     Scores(&event);
   else if (event.type == OV_EVENT_LEADERBOARD)
     ov->OV_Log("steam_program: scores failed %s", Text(event.word[1]));
+  else if (event.type == OV_EVENT_PURCHASES_READY) {
+    ++purchases_ready;
+    ov->OV_Log("steam_program: purchases ready %d", event.word[0]);
+  }
   return 0;
 }
 

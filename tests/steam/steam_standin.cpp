@@ -7,13 +7,14 @@
 #include <string.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "modules/pellum/steam_flat.h"
+#include "tests/steam/standin_steam.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ struct World {
   std::map<std::string, std::vector<Fault>> faults;
   std::map<uint64_t, std::vector<Entry>> downloads;  // entries handle -> entries
   std::map<uint64_t, std::vector<uint64_t>> queries;  // query handle -> item ids
+  // What GetItemUpdateProgress reports for a submitted update: status, bytes done and in all.
+  int upload_status = 0;
+  uint64_t upload_done = 0, upload_total = 0;
+  std::vector<UGCUpdateHandle_t> submitted_updates;
   uint64_t next_handle = 100;
   SteamAPICall_t next_call = 1000;
   bool initialized = false, shut_down = false;
@@ -94,6 +99,23 @@ struct World {
 
 std::recursive_mutex lock;
 World world;
+// A hanging call waits here, outside the stand-in's lock.
+std::mutex hang_lock;
+std::condition_variable hang_released;
+std::string hang_method;
+int hang_skip = 0, hanging = 0;
+
+void MaybeHang(const char* method) {
+  std::unique_lock<std::mutex> hold(hang_lock);
+  if (hang_method != method) return;
+  if (hang_skip > 0) {
+    --hang_skip;
+    return;
+  }
+  hang_method.clear();
+  ++hanging;
+  hang_released.wait(hold, [] { return hanging == 0; });
+}
 bool loaded = false;
 std::string log_copy;
 
@@ -196,6 +218,12 @@ void LoadText(const char* text) {
       uint64_t id;
       words >> id;
       words >> world.items[id].downloaded >> world.items[id].download_total;
+    } else if (key == "upload") {
+      words >> world.upload_status >> world.upload_done >> world.upload_total;
+    } else if (key == "hang") {
+      std::lock_guard<std::mutex> hold(hang_lock);
+      words >> hang_method;
+      if (!(words >> hang_skip)) hang_skip = 0;
     } else if (key == "persona") {
       std::string how;
       words >> how;
@@ -309,6 +337,18 @@ STANDIN_API int StandIn_IsAchieved(const char* name) {
   LOCKED;
   return world.achievements[name] ? 1 : 0;
 }
+STANDIN_API int StandIn_Hanging() {
+  std::lock_guard<std::mutex> hold(hang_lock);
+  return hanging;
+}
+STANDIN_API void StandIn_ReleaseHang() {
+  {
+    std::lock_guard<std::mutex> hold(hang_lock);
+    hanging = 0;
+    hang_method.clear();
+  }
+  hang_released.notify_all();
+}
 STANDIN_API int StandIn_BestScore(const char* board_name, unsigned long long user) {
   LOCKED;
   for (Board& board : world.boards)
@@ -416,6 +456,15 @@ STEAM_FLAT void SteamAPI_RunCallbacks() {
         }
         if (!object) break;
         delivered = true;
+        // Steam hands a result only to an object that expects this record: its id and the size
+        // its GetCallbackSizeBytes answers must be the record's.
+        int size = object->table->parameter_size(object);
+        if (object->callback_id != pending.id || size != static_cast<int>(pending.data.size())) {
+          LOCKED;
+          Log("StandIn: call result %d (%d bytes) not delivered to an object expecting %d (%d bytes)", pending.id,
+              static_cast<int>(pending.data.size()), object->callback_id, size);
+          continue;
+        }
         object->table->run_result(object, pending.data.data(), pending.io_failure, pending.call);
       }
       if (!delivered) waiting.push_back(std::move(pending));
@@ -433,6 +482,12 @@ STEAM_FLAT void SteamAPI_RunCallbacks() {
         LOCKED;
         for (const Registration& r : world.registrations)
           if (r.object == listener && r.call == 0) still = true;
+      }
+      if (still && listener->table->parameter_size(listener) != static_cast<int>(pending.data.size())) {
+        LOCKED;
+        Log("StandIn: callback %d (%d bytes) not delivered to an object expecting %d bytes", pending.id,
+            static_cast<int>(pending.data.size()), listener->table->parameter_size(listener));
+        continue;
       }
       if (still) listener->table->run(listener, pending.data.data());
     }
@@ -519,6 +574,7 @@ STEAM_FLAT const char* SteamAPI_ISteamFriends_GetFriendPersonaName(SteamInterfac
   return found->second.c_str();
 }
 STEAM_FLAT bool SteamAPI_ISteamFriends_RequestUserInformation(SteamInterface, SteamId user, bool name_only) {
+  MaybeHang("RequestUserInformation");
   LOCKED;
   Log("SteamAPI_ISteamFriends_RequestUserInformation %s %d", U64(user).c_str(), name_only ? 1 : 0);
   if (world.persona_never || !Known(user)) return true;
@@ -832,18 +888,27 @@ STEAM_FLAT bool SteamAPI_ISteamUGC_SetItemPreview(SteamInterface, UGCUpdateHandl
   Log("SteamAPI_ISteamUGC_SetItemPreview %s", file);
   return true;
 }
-STEAM_FLAT SteamAPICall_t SteamAPI_ISteamUGC_SubmitItemUpdate(SteamInterface, UGCUpdateHandle_t, const char* note) {
+STEAM_FLAT SteamAPICall_t SteamAPI_ISteamUGC_SubmitItemUpdate(SteamInterface, UGCUpdateHandle_t update,
+                                                             const char* note) {
   LOCKED;
+  world.submitted_updates.push_back(update);
   Log("SteamAPI_ISteamUGC_SubmitItemUpdate %s", note ? note : "(null)");
   SubmitItemUpdateResult_t result = {};
   result.result = 1;
   return QueueCallResult("SubmitItemUpdate", STEAM_SUBMIT_ITEM_UPDATE_RESULT, result, &SubmitItemUpdateResult_t::result);
 }
-STEAM_FLAT int SteamAPI_ISteamUGC_GetItemUpdateProgress(SteamInterface, UGCUpdateHandle_t, uint64_t* processed,
+STEAM_FLAT int SteamAPI_ISteamUGC_GetItemUpdateProgress(SteamInterface, UGCUpdateHandle_t update, uint64_t* processed,
                                                        uint64_t* total) {
   LOCKED;
-  *processed = *total = 0;
-  return 0;
+  Log("SteamAPI_ISteamUGC_GetItemUpdateProgress %s", U64(update).c_str());
+  auto& submitted = world.submitted_updates;
+  if (std::find(submitted.begin(), submitted.end(), update) == submitted.end()) {
+    *processed = *total = 0;
+    return 0;  // k_EItemUpdateStatusInvalid
+  }
+  *processed = world.upload_done;
+  *total = world.upload_total;
+  return world.upload_status;
 }
 STEAM_FLAT uint32_t SteamAPI_ISteamUGC_GetNumSubscribedItems(SteamInterface) {
   LOCKED;

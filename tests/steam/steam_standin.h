@@ -12,9 +12,12 @@
 //   file NAME TEXT | dlc APP INSTALLED AVAILABLE NAME | buys APP (a store visit installs it)
 //   item ID RESULT STATE FOLDER TITLE (a subscribed workshop item)
 //   download ID DONE TOTAL               the item's download so far (bytes), after its item line
+//   upload STATUS DONE TOTAL             what GetItemUpdateProgress reports for a submitted update
 //   fail init | fail interface VERSION | fail short_read NAME
 //   fail io METHOD [COUNT] | fail result METHOD CODE [COUNT] | fail nocall METHOD [COUNT]
 //   persona late N | persona never       names known only after N requests, or never
+//   hang METHOD [SKIP]                   the call of METHOD (RequestUserInformation) after SKIP others
+//                                        does not return until StandIn_ReleaseHang (stuck in Steam)
 // Without a call of StandIn_Load, SteamAPI_Init reads the file named by ORVEL_STEAM_STATE.
 #pragma once
 
@@ -29,4 +32,6 @@ STANDIN_API const char* StandIn_CallLog();           // every call so far, one a
 STANDIN_API int StandIn_CallsAfterShutdown();        // calls other than SteamAPI_Shutdown's own after it
 STANDIN_API int StandIn_GetStat(const char* name);
 STANDIN_API int StandIn_IsAchieved(const char* name);
+STANDIN_API int StandIn_Hanging();                   // calls stuck in a hang now
+STANDIN_API void StandIn_ReleaseHang();
 STANDIN_API int StandIn_BestScore(const char* board, unsigned long long user);  // -1 without an entry
