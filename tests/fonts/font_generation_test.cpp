@@ -147,7 +147,10 @@ TEST_F(FontGeneration, KerningBeyondASignedByteIsClamped) {
   Font f = {};
   f.glyph_count = 256;
   f.glyphs = static_cast<Glyph*>(calloc(256, sizeof(Glyph)));
-  for (int i = 0; i < 256; ++i) f.glyphs[i].kerning = static_cast<signed char*>(calloc(256, 1));
+  for (int i = 0; i < 256; ++i) {
+    f.glyphs[i].kerning = static_cast<signed char*>(calloc(256, 1));
+    f.glyphs[i].kerning_length = 256;
+  }
   for (int code : {'A', 'B', '-', 'C'}) {
     Glyph& g = f.glyphs[code];
     g.width = code == 'C' ? 4 : 200;
