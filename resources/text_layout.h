@@ -25,6 +25,11 @@ struct LayoutRules {
   int (*image_width)(const char* source);
 };
 
+// A pixel or font-unit amount as an integer, clamped to +-1e9 first (NaN counts as 0): scales far
+// beyond any screen (an image tag's scale=1e30, a text scale of 0.000001) give huge widths, never
+// an undefined conversion.
+int OVI_TextUnits(float value);
+
 // The pixel width of the named bitmap (-1 when there is none); the reference taken is given back.
 int OVI_MarkupImageWidth(const char* source);
 

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +316,134 @@ TEST_F(Text, MeasuringOnAWorkerLeavesTheDrawnTextAlone) {
   }
   worker.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// A UTF-8 font's text as code points (false when it is not valid UTF-8).
+bool Decode(const std::string& text, std::vector<unsigned>* codes) {
+  Font utf8 = {};
+  utf8.utf8 = true;
+  return OVI_TextCodes(&utf8, text.c_str(), codes);
+}
+
+TEST(Utf8, TheDecoderTakesWellFormedTextOnly) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<unsigned> codes;  // empty: refused
+  } cases[] = {
+      {"ASCII", "Az", {'A', 'z'}},
+      {"two bytes", "\xc3\xa9", {0xe9}},
+      {"three bytes", "\xe2\x82\xac", {0x20ac}},
+      {"four bytes", "\xf0\x9f\x98\x80", {0x1f600}},
+      {"last code point", "\xf4\x8f\xbf\xbf", {0x10ffff}},
+      {"before the surrogates", "\xed\x9f\xbf", {0xd7ff}},
+      {"after the surrogates", "\xee\x80\x80", {0xe000}},
+      {"first surrogate", "\xed\xa0\x80", {}},
+      {"last surrogate", "\xed\xbf\xbf", {}},
+      {"surrogate pair as two characters", "\xed\xa0\xbd\xed\xb8\x80", {}},
+      {"beyond the last code point", "\xf4\x90\x80\x80", {}},
+      {"overlong slash", "\xc0\xaf", {}},
+      {"overlong three bytes", "\xe0\x80\xaf", {}},
+      {"lone continuation byte", "a\x80", {}},
+      {"Latin-1 byte", "caf\xe9", {}},
+      {"sequence cut short", "\xe2\x82", {}},
+      {"five-byte lead", "\xf8\x88\x80\x80\x80", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned> codes;
+    EXPECT_EQ(Decode(c.text, &codes), !c.codes.empty()) << c.what;
+    EXPECT_EQ(codes, c.codes) << c.what;
+  }
+}
+
+// Font tests that need the TrueType font: a UTF-8 font whose every character comes from it.
+class TrueTypeText : public Text {
+ protected:
+  Font* tt = nullptr;
+  void SetUp() override {
+    Text::SetUp();
+    std::string bytes = ReadHostFile(GLOBAL_TTF);
+    ASSERT_FALSE(bytes.empty()) << GLOBAL_TTF;
+    Write("res://global.ttf", bytes);
+    tt = OVI_CreateTrueTypeFont("tt", 14);
+    ASSERT_NE(tt, nullptr);
+  }
+  void TearDown() override {
+    Text::TearDown();
+    OVI_CloseGlobalFont();
+  }
+  float DrawTT(float x, float y, const std::string& text) { return OV_DrawText(tt, &x, &y, "%s", text.c_str()); }
+  int GlyphsWithImages() {
+    int count = 0;
+    for (int i = 0; i < tt->glyph_count; ++i) count += tt->glyphs[i].pixels != nullptr;
+    return count;
+  }
+};
+
+// A worker measuring text adds the characters the font lacks (the glyph array grows and moves)
+// while the frames rebuild the font's atlas: the rebuild and the adds take turns, and every
+// character ends up drawable (run under native-tsan too).
+TEST_F(TrueTypeText, AWorkerAddsCharactersWhileFramesRebuildTheAtlas) {
+  std::atomic<bool> done(false);
+  std::string all;
+  for (unsigned code = 0x370; code < 0x530; ++code) all += Utf8(code);  // Greek and Cyrillic
+  std::thread worker([&] {
+    for (unsigned code = 0x370; code < 0x530; ++code) OV_GetTextWidth(tt, "a%s", Utf8(code).c_str());
+    done = true;
+  });
+  while (!done) OVI_ProcessFontQueue();  // the frame's step
+  worker.join();
+  OVI_ProcessFontQueue();
+  renderer.Clear();
+  DrawTT(0, 20, "a" + all);
+  EXPECT_GT(GlyphsWithImages(), 300);
+  EXPECT_EQ(static_cast<int>(Corners().size()), GlyphsWithImages());
+}
+
+// A font whose glyphs no longer fit one atlas keeps drawing the characters it drew before; only
+// the characters added since stay undrawn, and that is reported once.
+TEST_F(TrueTypeText, AFontThatNoLongerFitsItsAtlasKeepsDrawing) {
+  DrawTT(0, 20, "ab");
+  ASSERT_EQ(Corners().size(), 2u);
+  std::vector<std::pair<float, float>> before = Corners();
+  renderer.maximum_texture_size = 16;  // no atlas size fits any more
+  for (int frame = 0; frame < 3; ++frame) {
+    renderer.Clear();
+    DrawTT(0, 20, "abc");
+    OVI_ProcessFontQueue();
+    EXPECT_EQ(Corners(), before) << frame;  // a and b where they were; c not drawn
+  }
+  EXPECT_EQ(Logged("Font 'tt' no longer fits one atlas"), 1);
+}
+
+// Text longer than the format buffer is cut there; a character cut in two is left out, so the
+// rest of the text still decodes.
+TEST_F(TrueTypeText, TextCutAtTheBufferKeepsWholeCharacters) {
+  std::string e = Utf8(0xe9);
+  std::string fits, over;
+  for (int i = 0; i < (TEXT_FORMAT_BUFFER - 1) / 2; ++i) fits += e;  // 1,023 characters, 2,046 bytes
+  over = fits + e;                                                   // cut after 2,047 bytes
+  float width = OV_GetTextWidth(tt, "%s", fits.c_str());
+  EXPECT_GT(width, 0.0f);
+  EXPECT_FLOAT_EQ(OV_GetTextWidth(tt, "%s", over.c_str()), width);
+  EXPECT_FLOAT_EQ(DrawTT(0, 20, over), width);
+  EXPECT_EQ(Logged("error converting"), 0);
+}
+
+// Scales far beyond any screen are clamped before they become integers: an image tag's scale and
+// a text scale of 0 (stored as 0.000001, which makes the wrap width huge).
+TEST_F(Text, HugeAndTinyScalesStayInRange) {
+  Bitmap* coin = OV_CreateBitmap("coin", 8, 8, 1);
+  ASSERT_NE(coin, nullptr);
+  for (const char* scale : {"1e30", "-1e30", "nan", "inf"}) {
+    std::string text = std::string("x|img src='coin' scale=") + scale + "|y";
+    EXPECT_GE(OV_GetTextWidth(font, "%s", text.c_str()), 0.0f) << scale;
+    Draw(0, 20, text.c_str());
+  }
+  float zero = 0, none = 0;
+  OV_SetTextScale(&zero, &zero, &none);
+  EXPECT_GE(Draw(0, 20, "one two"), 0.0f);
+  EXPECT_GE(OV_GetTextWidth(font, "one two"), 0.0f);
 }
 
 // The FPS counter draws with the engine's text and leaves the program's settings as they were.
