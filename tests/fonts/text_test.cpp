@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/console.h"
 #include "base/core_state.h"
+#include "base/log.h"
 #include "base/key_codes.h"
 #include "base/platforms.h"
 #include "core/overlay.h"
@@ -428,6 +430,37 @@ TEST_F(TrueTypeText, TextCutAtTheBufferKeepsWholeCharacters) {
   EXPECT_FLOAT_EQ(OV_GetTextWidth(tt, "%s", over.c_str()), width);
   EXPECT_FLOAT_EQ(DrawTT(0, 20, over), width);
   EXPECT_EQ(Logged("error converting"), 0);
+}
+
+// The console draws with a UTF-8 font. A log line with a Latin-1 path and a character typed as
+// 233 (stored as UTF-8) are shown, bytes that are not UTF-8 as a replacement character, and the
+// log does not grow from frame to frame (the text that failed to convert was logged, that entry
+// failed in turn, and so on).
+TEST_F(TrueTypeText, TheConsoleShowsTextThatIsNotUtf8WithoutFeedingItsLog) {
+  const int toggle = 192;
+  OVI_StartLogging(true, false, 0);
+  OVI_ResetConsole(toggle);
+  ProgramEvent open = {};
+  open.type = OV_EVENT_KEY_PRESSED;
+  open.word[0] = toggle;
+  ASSERT_TRUE(OVI_ConsoleHandleEvent(&open));
+  ProgramEvent typed = {};
+  typed.type = OV_EVENT_CHARACTER;
+  typed.word[0] = 233;
+  OVI_ConsoleHandleEvent(&typed);
+  EXPECT_EQ(std::string(OVI_ConsoleInput()), Utf8(233));
+  OVI_AnimateConsole(1.0f);
+  OV_Log("Loaded 'caf\xe9.png'");
+  std::vector<int> entries;
+  for (int frame = 0; frame < 5; ++frame) {
+    renderer.Clear();
+    OVI_DrawDeveloperOverlay();
+    entries.push_back(OVI_LogEntryCount());
+  }
+  EXPECT_EQ(entries, std::vector<int>(5, entries[0]));
+  EXPECT_FALSE(Corners().empty());
+  OVI_CloseConsole();
+  OVI_ForgetConsoleFont();
 }
 
 // Scales far beyond any screen are clamped before they become integers: an image tag's scale and
