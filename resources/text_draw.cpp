@@ -127,11 +127,11 @@ void LetterA(Font* font, int* height, int* y_offset) {
 
 // Draws an inline image at the pen; returns its advance in font units (0 when not found).
 float DrawImageTag(Font* font, const MarkupTag& tag, float pen_x, float line_y, const Placement& place,
-                   float text_angle) {
+                   float text_angle, TextImages* images) {
   if (!tag.has_source) return 0.0f;
   Shader* shader_before = drawing.shader;
   SelectTagShader(tag);
-  Bitmap* bitmap = OV_LoadBitmap(tag.source, CACHE_TEXTURE);
+  Bitmap* bitmap = images->Get(tag.source);
   float advance = 0.0f;
   if (bitmap && OVI_BitmapDrawable(bitmap)) {
     OV_Color colour_before;
@@ -156,7 +156,6 @@ float DrawImageTag(Font* font, const MarkupTag& tag, float pen_x, float line_y, 
     service_table.OV_SetAlpha(&alpha_before);
   }
   if (tag.has_shader && service_table.shaders) service_table.shaders->SetShader(shader_before);
-  if (bitmap) OV_ReleaseBitmap(bitmap);
   return advance;
 }
 
@@ -171,6 +170,8 @@ float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
   place.sy = d * settings.scale_y;
   place.Decide(settings.angle);
   LayoutRules rules = Rules(font, true);
+  TextImages images;  // held until the text is drawn
+  rules.images = &images;
   std::vector<TextLine> lines =
       OVI_LayOutText(font, text, length, OVI_TextUnits(settings.wrap_width / (d * settings.scale_x)), rules);
   // Glyphs added from the TrueType font during layout are in the atlas before anything is drawn.
@@ -208,7 +209,7 @@ float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
           SelectTagShader(tag);
           break;
         case TAG_IMAGE: {
-          float advance = DrawImageTag(font, tag, pen_x, line_y, place, settings.angle);
+          float advance = DrawImageTag(font, tag, pen_x, line_y, place, settings.angle, &images);
           if (advance > 0.0f) {
             pen_x += advance;
             previous = -1;
@@ -241,8 +242,11 @@ TextSize Measure(Font* font, const char* format, va_list arguments) {
   const char* text = Format(font, format, arguments);
   if (!*text || !OVI_TextCodes(font, text, &code_buffer)) return none;
   MutexGuard lock(MUTEX_GET_FONT);
+  LayoutRules rules = Rules(font, false);
+  TextImages images;  // held until the text is measured
+  rules.images = &images;
   return OVI_MeasureText(font, code_buffer.data(), code_buffer.size(), settings.wrap_width, settings.scale_x,
-                         settings.scale_y, Rules(font, false));
+                         settings.scale_y, rules);
 }
 
 }  // namespace

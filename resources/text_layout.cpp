@@ -29,7 +29,8 @@ int Advance(Font* font, unsigned code, int previous, int* index) {
 
 int ImageWidth(const MarkupTag& tag, const LayoutRules& rules) {
   if (!tag.has_source) return -1;
-  return (rules.image_width ? rules.image_width : OVI_MarkupImageWidth)(tag.source);
+  if (rules.image_width) return rules.image_width(tag.source);
+  return rules.images ? rules.images->Width(tag.source) : OVI_MarkupImageWidth(tag.source);
 }
 
 }  // namespace
@@ -38,6 +39,24 @@ int OVI_TextUnits(float value) {
   const float limit = 1.0e9f;
   if (!(value == value)) return 0;
   return static_cast<int>(value < -limit ? -limit : value > limit ? limit : value);
+}
+
+TextImages::~TextImages() {
+  for (auto& held : held_)
+    if (held.second) OV_ReleaseBitmap(held.second);
+}
+
+Bitmap* TextImages::Get(const char* source) {
+  for (auto& held : held_)
+    if (held.first == source) return held.second;
+  held_.emplace_back(source, OV_LoadBitmap(source, CACHE_TEXTURE));
+  return held_.back().second;
+}
+
+int TextImages::Width(const char* source) {
+  Bitmap* bitmap = Get(source);
+  if (!bitmap) return -1;
+  return bitmap->state == BITMAP_STATE_DONE && (bitmap->pixels || bitmap->hardware.has_texture) ? bitmap->width : -1;
 }
 
 int OVI_MarkupImageWidth(const char* source) {

@@ -463,6 +463,49 @@ TEST_F(TrueTypeText, TheConsoleShowsTextThatIsNotUtf8WithoutFeedingItsLog) {
   OVI_ForgetConsoleFont();
 }
 
+// A game that uses all 32 font records still has the console's font (the engine's own fonts have
+// records of their own), and nothing is logged frame after frame.
+TEST_F(TrueTypeText, AllThirtyTwoGameFontsLeaveTheConsoleItsFont) {
+  OVI_ResetFonts();  // the fixture's fonts and the console's go; the game takes all 32 records
+  for (int i = 0; i < FONT_SLOTS; ++i) ASSERT_NE(OV_GetFont(("!NONE" + std::to_string(i)).c_str()), nullptr) << i;
+  EXPECT_EQ(OVI_FontSlotsUsed(), FONT_SLOTS);
+  strcpy(core.program_features, "SHOW_FPS");
+  for (int frame = 0; frame < 3; ++frame) {
+    renderer.Clear();
+    OVI_DrawDeveloperOverlay();
+    EXPECT_FALSE(Corners().empty()) << frame;  // the frame rate is drawn
+  }
+  EXPECT_EQ(Logged("out of free fonts"), 0);
+  EXPECT_EQ(OVI_FontSlotsUsed(), FONT_SLOTS);
+  EXPECT_EQ(OV_GetFont("!NONE-one-more"), nullptr);  // the game's limit stays 32
+  OVI_ForgetConsoleFont();
+}
+
+// An uncompressed 32-bit TGA of one colour.
+std::string SolidTga(int width, int height) {
+  std::string file(18, '\0');
+  file[2] = 2;
+  file[12] = static_cast<char>(width);
+  file[14] = static_cast<char>(height);
+  file[16] = 32;
+  file[17] = 0x28;
+  for (int i = 0; i < width * height; ++i) file += std::string(4, '\xff');
+  return file;
+}
+
+// With reference counting off a released bitmap is destroyed: an image tag's bitmap is held for
+// the whole text, loaded once per draw or measure instead of once per pass over the text.
+TEST_F(Text, AnImageTagsBitmapIsLoadedOncePerText) {
+  Write("res://coin.tga", SolidTga(8, 8));
+  core.reference_counting = false;
+  Draw(100, 50, "x |img src='coin'| y");
+  EXPECT_EQ(Logged("..caching bitmap 'coin'"), 1);
+  EXPECT_EQ(Corners().size(), 3u);  // x, the coin, y
+  OV_GetTextWidth(font, "x |img src='coin'| y");
+  EXPECT_EQ(Logged("..caching bitmap 'coin'"), 2);
+  core.reference_counting = true;
+}
+
 // Scales far beyond any screen are clamped before they become integers: an image tag's scale and
 // a text scale of 0 (stored as 0.000001, which makes the wrap width huge).
 TEST_F(Text, HugeAndTinyScalesStayInRange) {
