@@ -185,8 +185,9 @@ bool ScanStrip(Job& job, const Strip& strip) {
       OV_LogLevel(LOG_WARNING, "Font '%s' Glyph #%d index %d is out of bounds", job.name, static_cast<int>(k), code);
       continue;
     }
+    // Rounded as spacing + 0.5 truncated toward zero: -3 becomes -2.
     int spacing = IntOr(node->GetParameter("spacing"), 0);
-    int node_spacing = spacing;
+    int node_spacing = static_cast<int>(spacing + 0.5);
     if (node_spacing <= 0 && spacing > 0) node_spacing = 1;
     int span = IntOr(node->GetParameter("span"), 1);
     Glyph& g = font->glyphs[code];

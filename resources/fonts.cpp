@@ -346,6 +346,7 @@ Glyph* OVI_AppendGlyph(Font* font, const Glyph& glyph) {
 void OVI_FreeGlyphs(Font* font) {
   ClearLookup(font);
   font->missing.clear();
+  font->fallback_measured = false;
   for (int i = 0; font->glyphs && i < font->glyph_count; ++i) {
     free(font->glyphs[i].pixels);
     free(font->glyphs[i].kerning);
@@ -361,13 +362,47 @@ int OVI_FindGlyph(Font* font, int code) {
   return glyph ? static_cast<int>(glyph - font->glyphs) : -1;
 }
 
+namespace {
+
+// Measures where the TrueType font's glyphs go in this font: the first of a few flat-bottomed
+// letters the font has gives its baseline (the letter's bottom), and the TrueType font's pixel
+// size is scaled so that its letter is as tall as the font's. A font generated from a TrueType
+// file thus gets the size it was rendered at, whatever its line and font size say. The caller
+// holds the font mutex.
+void MeasureFallback(Font* font) {
+  font->fallback_measured = true;
+  int pixel_size = static_cast<int>(font->size / (font->draw_scale > 0 ? font->draw_scale : 1.0f) + 0.5f);
+  font->fallback_pixel_size = pixel_size > 0 ? pixel_size : 1;
+  font->fallback_baseline = -1;
+  for (int letter : {'H', 'E', 'I', 'x', '0'}) {
+    int index = LookUp(font, letter);
+    if (index < 0 || !font->glyphs[index].pixels || font->glyphs[index].height <= 0) continue;
+    const Glyph& own = font->glyphs[index];
+    Glyph probe = {};
+    if (!OVI_RenderGlobalGlyph(letter, font->fallback_pixel_size, &probe)) continue;
+    free(probe.pixels);
+    if (probe.height <= 0) continue;
+    int scaled = static_cast<int>(font->fallback_pixel_size * static_cast<float>(own.height) / probe.height + 0.5f);
+    if (scaled > 0) font->fallback_pixel_size = scaled;
+    font->fallback_baseline = own.y_offset + own.height;
+    return;
+  }
+}
+
+}  // namespace
+
 Glyph* OVI_FindGlyphHeld(Font* font, int code) {
   int index = LookUp(font, code);
   if (index >= 0) return &font->glyphs[index];
   if (!font || !font->utf8 || font->missing.count(code)) return nullptr;
   Glyph glyph = {};
-  int pixel_size = static_cast<int>(font->size / (font->draw_scale > 0 ? font->draw_scale : 1.0f) + 0.5f);
-  if (OVI_InitializeGlobalFont() && OVI_RenderGlobalGlyph(code, pixel_size, &glyph)) {
+  bool ready = OVI_InitializeGlobalFont();
+  if (ready && !font->fallback_measured) MeasureFallback(font);
+  if (ready && OVI_RenderGlobalGlyph(code, font->fallback_pixel_size, &glyph)) {
+    // Rendered below the TrueType font's ascender; moved onto the font's own baseline.
+    if (font->fallback_baseline >= 0)
+      glyph.y_offset = static_cast<short>(glyph.y_offset - OVI_GlobalFontAscender(font->fallback_pixel_size) +
+                                          font->fallback_baseline);
     OV_Log("Adding glyph unicode %d.", code);
     Glyph* added = OVI_AppendGlyph(font, glyph);
     if (added) {

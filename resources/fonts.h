@@ -67,6 +67,13 @@ struct Font {
   std::unordered_map<int, int> lookup_high;
   // Characters neither the font nor the TrueType font has: reported once, not looked for again.
   std::unordered_set<int> missing;
+  // Where characters added from the TrueType font go, measured from the font's own letters on the
+  // first add: the pixel size at which the TrueType letter is as tall as the font's, and the
+  // font's baseline (font units from the line's top; -1 when the font has no letter to measure:
+  // the TrueType font's ascender places the glyphs then).
+  bool fallback_measured;
+  int fallback_pixel_size;
+  int fallback_baseline;
 };
 
 // ---- glyphs ---------------------------------------------------------------------------------
@@ -138,8 +145,10 @@ bool OVI_InitializeGlobalFont();
 bool OVI_RenderGlobalGlyph(int code, int pixel_size, Glyph* out);
 // Frees the TrueType face (shutdown, tests).
 void OVI_CloseGlobalFont();
-// The TrueType face's line height in pixels at a pixel size.
+// The TrueType face's line height and its ascender (the baseline's distance below the line's
+// top) in pixels at a pixel size.
 int OVI_GlobalFontLineHeight(int pixel_size);
+int OVI_GlobalFontAscender(int pixel_size);
 // A UTF-8 font of the given pixel size without glyphs, in one of the engine's own records
 // (reference count 1): every character it draws comes from the TrueType font. Null when those
 // records are taken.
