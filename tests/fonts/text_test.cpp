@@ -306,20 +306,6 @@ TEST_F(Text, ImageTagsDrawAndGiveTheirBitmapBack) {
   EXPECT_EQ(coin->reference_count, references);
 }
 
-// A worker measuring text while the main thread draws: each thread formats its own text.
-TEST_F(Text, MeasuringOnAWorkerLeavesTheDrawnTextAlone) {
-  std::thread worker([this] {
-    for (int i = 0; i < 200; ++i) OV_GetTextWidth(font, "%s", "a much longer text on the worker thread");
-  });
-  int wrong = 0;
-  for (int i = 0; i < 200; ++i) {
-    renderer.Clear();
-    wrong += Draw(0, 20, "ab") != 20.0f;
-  }
-  worker.join();
-  EXPECT_EQ(wrong, 0);
-}
-
 // A UTF-8 font's text as code points (false when it is not valid UTF-8).
 bool Decode(const std::string& text, std::vector<unsigned>* codes) {
   Font utf8 = {};
@@ -400,6 +386,31 @@ TEST_F(TrueTypeText, AWorkerAddsCharactersWhileFramesRebuildTheAtlas) {
   DrawTT(0, 20, "a" + all);
   EXPECT_GT(GlyphsWithImages(), 300);
   EXPECT_EQ(static_cast<int>(Corners().size()), GlyphsWithImages());
+}
+
+// A worker measuring text with characters the font lacks (it adds glyphs: the array moves and the
+// atlas is queued) while the main thread draws and the frames rebuild the atlas: the drawn text
+// keeps its width and its quads, and each thread formats its own text (run under native-tsan too).
+TEST_F(TrueTypeText, MeasuringOnAWorkerLeavesTheDrawnTextAlone) {
+  float width = DrawTT(0, 20, "ab");
+  ASSERT_GT(width, 0.0f);
+  ASSERT_EQ(Corners().size(), 2u);
+  std::thread worker([this] {
+    for (unsigned code = 0x410; code < 0x450; ++code)
+      OV_GetTextWidth(tt, "a much longer text on the worker thread %s", Utf8(code).c_str());
+  });
+  int wrong_width = 0, wrong_quads = 0;
+  for (int i = 0; i < 200; ++i) {
+    renderer.Clear();
+    float drawn = DrawTT(0, 20, "ab");
+    wrong_width += drawn != width;
+    wrong_quads += Corners().size() != 2u;
+    OVI_ProcessFontQueue();
+  }
+  worker.join();
+  EXPECT_EQ(wrong_width, 0);
+  EXPECT_EQ(wrong_quads, 0);
+  for (unsigned code = 0x410; code < 0x450; ++code) EXPECT_GE(OVI_GlyphIndex(tt, static_cast<int>(code)), 0) << code;
 }
 
 // A font whose glyphs no longer fit one atlas keeps drawing the characters it drew before; only
