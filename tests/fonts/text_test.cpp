@@ -395,12 +395,14 @@ TEST_F(TrueTypeText, MeasuringOnAWorkerLeavesTheDrawnTextAlone) {
   float width = DrawTT(0, 20, "ab");
   ASSERT_GT(width, 0.0f);
   ASSERT_EQ(Corners().size(), 2u);
-  std::thread worker([this] {
-    for (unsigned code = 0x410; code < 0x450; ++code)
+  std::atomic<bool> done(false);
+  std::thread worker([&] {
+    for (unsigned code = 0x370; code < 0x530; ++code)  // Greek and Cyrillic
       OV_GetTextWidth(tt, "a much longer text on the worker thread %s", Utf8(code).c_str());
+    done = true;
   });
   int wrong_width = 0, wrong_quads = 0;
-  for (int i = 0; i < 200; ++i) {
+  while (!done) {
     renderer.Clear();
     float drawn = DrawTT(0, 20, "ab");
     wrong_width += drawn != width;
@@ -410,7 +412,7 @@ TEST_F(TrueTypeText, MeasuringOnAWorkerLeavesTheDrawnTextAlone) {
   worker.join();
   EXPECT_EQ(wrong_width, 0);
   EXPECT_EQ(wrong_quads, 0);
-  for (unsigned code = 0x410; code < 0x450; ++code) EXPECT_GE(OVI_GlyphIndex(tt, static_cast<int>(code)), 0) << code;
+  for (unsigned code = 0x410; code < 0x450; ++code) EXPECT_GE(OVI_GlyphIndex(tt, static_cast<int>(code)), 0) << code;  // Cyrillic letters
 }
 
 // A font whose glyphs no longer fit one atlas keeps drawing the characters it drew before; only
