@@ -90,6 +90,12 @@ void QueueAtlas(Font* font) {
   font->atlas_queued = true;
 }
 
+// Queues the font unless it waits already (quietly: a worker adding characters queues it often).
+void QueueAtlasOnce(Font* font) {
+  MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+  if (!font->atlas_queued) QueueAtlas(font);
+}
+
 void Destroy(Font* font) {
   Unqueue(font);
   FreeAtlas(font);
@@ -407,7 +413,7 @@ Glyph* OVI_FindGlyphHeld(Font* font, int code) {
     Glyph* added = OVI_AppendGlyph(font, glyph);
     if (added) {
       // The atlas is rebuilt with the new image before the next text is drawn.
-      if (glyph.pixels && !font->atlas_queued) QueueAtlas(font);
+      if (glyph.pixels) QueueAtlasOnce(font);
       return added;
     }
     free(glyph.pixels);
@@ -529,6 +535,11 @@ void OVI_ProcessFontQueue() {
     if (font->name) OV_RecreateFontAtlas(font);
 }
 
+bool OVI_FontAtlasQueued(Font* font) {
+  MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+  return font->atlas_queued;
+}
+
 void OVI_ReleaseFontAtlases() {
   for (Font& font : table)
     if (font.name) FreeAtlasTexture(&font);
@@ -536,7 +547,7 @@ void OVI_ReleaseFontAtlases() {
 
 void OVI_RestoreFontAtlases() {
   for (Font& font : table)
-    if (font.name && font.atlas && !font.atlas_queued) QueueAtlas(&font);
+    if (font.name && font.atlas) QueueAtlasOnce(&font);
 }
 
 void OVI_ResetFonts() {

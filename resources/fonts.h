@@ -53,7 +53,7 @@ struct Font {
   int glyph_count;
   float draw_scale;  // pixels per font unit
   Bitmap* atlas;
-  bool atlas_queued;
+  bool atlas_queued;  // guarded by "RESOURCE_QUEUE" (OVI_FontAtlasQueued)
   // The glyph images stopped fitting one atlas: the atlas keeps the glyphs it had (reported once)
   // and characters added since stay undrawn.
   bool atlas_full;
@@ -119,6 +119,8 @@ ov_bool OV_CALL OV_SaveFont(Font* font, const char* path);
 
 // The frame's step: fonts queued for their atlas packed and uploaded (main thread).
 void OVI_ProcessFontQueue();
+// Whether the font waits in that queue (characters were added since its atlas was packed).
+bool OVI_FontAtlasQueued(Font* font);
 // Around the renderer's life: every atlas texture released, then every atlas rebuilt.
 void OVI_ReleaseFontAtlases();
 void OVI_RestoreFontAtlases();

@@ -175,7 +175,7 @@ float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
   std::vector<TextLine> lines =
       OVI_LayOutText(font, text, length, OVI_TextUnits(settings.wrap_width / (d * settings.scale_x)), rules);
   // Glyphs added from the TrueType font during layout are in the atlas before anything is drawn.
-  if (font->atlas_queued && OV_IsMainThread()) OV_RecreateFontAtlas(font);
+  if (OV_IsMainThread() && OVI_FontAtlasQueued(font)) OV_RecreateFontAtlas(font);
 
   float step = font->line_height / d;
   float line_y = place.oy;
