@@ -230,10 +230,11 @@ int MaximumAtlasSide() {
 }
 
 // The packed pixels become the font's atlas (the old texture and pixels freed) and the packed
-// glyphs take their places; the others have none.
-void InstallAtlas(Font* font, Bitmap* packed, const AtlasInput& input) {
+// glyphs take their places; the others have none. False when the atlas record cannot be made.
+bool InstallAtlas(Font* font, Bitmap* packed, const AtlasInput& input) {
   if (!font->atlas) {
     font->atlas = static_cast<Bitmap*>(calloc(1, sizeof(Bitmap)));
+    if (!font->atlas) return false;
     std::string name = std::string("font:") + font->name;
     font->atlas->name = OVI_DuplicateText(name.c_str());
   }
@@ -253,6 +254,7 @@ void InstallAtlas(Font* font, Bitmap* packed, const AtlasInput& input) {
     g->right = place.right;
     g->bottom = place.bottom;
   }
+  return true;
 }
 
 // Packs the glyphs into a new atlas; false (the font's atlas untouched) when they do not fit.
@@ -265,8 +267,9 @@ bool Repack(Font* font, bool placed_only) {
     free(packed.pixels);
     return false;
   }
-  InstallAtlas(font, &packed, input);
-  return true;
+  if (InstallAtlas(font, &packed, input)) return true;
+  free(packed.pixels);
+  return false;
 }
 
 bool HasImages(const Font* font) {
@@ -500,7 +503,7 @@ ov_bool OV_CALL OV_RecreateFontAtlas(Font* font) {
   Bitmap* atlas = font->atlas;
   if (!RendererUsable()) {
     QueueAtlas(font);  // uploaded by the frame
-    return 1;
+    return !font->atlas_full;
   }
   if (!core.renderer->LoadBitmapPixels(atlas)) {
     OV_LogLevel(LOG_WARNING, "Unable to upload the atlas of font '%s' (%dx%d).", font->name, atlas->width, atlas->height);
