@@ -13,6 +13,7 @@
 #include "base/console.h"
 #include "base/core_state.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "base/key_codes.h"
 #include "base/platforms.h"
 #include "core/overlay.h"
@@ -344,6 +345,34 @@ TEST(Utf8, TheDecoderTakesWellFormedTextOnly) {
   }
 }
 
+// Text made valid for a UTF-8 font, and text cut without splitting a character.
+TEST(Utf8, InvalidBytesBecomeReplacementCharactersAndCutsKeepWholeCharacters) {
+  const std::string replacement = Utf8(0xfffd);
+  struct Valid {
+    std::string text, valid;
+  } valid_cases[] = {
+      {"plain", "plain"},
+      {"caf\xe9.png", "caf" + replacement + ".png"},
+      {"\xed\xa0\x80", replacement + replacement + replacement},  // a surrogate: three stray bytes
+      {Utf8(0x20ac) + "|x|", Utf8(0x20ac) + "|x|"},
+      {"\xe2\x82", replacement + replacement},
+  };
+  for (const Valid& c : valid_cases) EXPECT_EQ(OVI_ValidUtf8(c.text.c_str()), c.valid) << c.text;
+  struct Cut {
+    std::string text;
+    size_t size, length;
+  } cut_cases[] = {
+      {"abc", 2, 2},
+      {Utf8(0xe9) + Utf8(0xe9), 3, 2},          // the second e acute would be cut in two
+      {"a" + Utf8(0x20ac), 3, 1},
+      {"a" + Utf8(0x20ac), 4, 4},
+      {Utf8(0x1f600), 3, 0},
+      {"caf\xe9", 4, 3},                      // a lead byte at the end: a character cut in two
+      {"ab\x80\x80\x80\x80", 6, 6},            // not UTF-8 at all: left to the decoder
+  };
+  for (const Cut& c : cut_cases) EXPECT_EQ(OVI_Utf8CutLength(c.text.c_str(), c.size), c.length) << c.text << " " << c.size;
+}
+
 // Font tests that need the TrueType font: a UTF-8 font whose every character comes from it.
 class TrueTypeText : public Text {
  protected:
@@ -451,6 +480,7 @@ TEST_F(TrueTypeText, TextCutAtTheBufferKeepsWholeCharacters) {
 // failed in turn, and so on).
 TEST_F(TrueTypeText, TheConsoleShowsTextThatIsNotUtf8WithoutFeedingItsLog) {
   const int toggle = 192;
+  AdoptDisplaySize(640, 480);  // room for the entries
   OVI_StartLogging(true, false, 0);
   OVI_ResetConsole(toggle);
   ProgramEvent open = {};
@@ -463,7 +493,8 @@ TEST_F(TrueTypeText, TheConsoleShowsTextThatIsNotUtf8WithoutFeedingItsLog) {
   OVI_ConsoleHandleEvent(&typed);
   EXPECT_EQ(std::string(OVI_ConsoleInput()), Utf8(233));
   OVI_AnimateConsole(1.0f);
-  OV_Log("Loaded 'caf\xe9.png'");
+  // Shown while the input filters the entries: it holds the typed character too.
+  OV_Log("Loaded 'caf\xe9.png' (%s)", Utf8(233).c_str());
   std::vector<int> entries;
   for (int frame = 0; frame < 5; ++frame) {
     renderer.Clear();
@@ -472,6 +503,8 @@ TEST_F(TrueTypeText, TheConsoleShowsTextThatIsNotUtf8WithoutFeedingItsLog) {
   }
   EXPECT_EQ(entries, std::vector<int>(5, entries[0]));
   EXPECT_FALSE(Corners().empty());
+  EXPECT_GE(OVI_GlyphIndex(OVI_ConsoleFont(), 0xfffd), 0);  // the byte E9 shown as U+FFFD
+  EXPECT_EQ(Logged("error converting"), 0);
   OVI_CloseConsole();
   OVI_ForgetConsoleFont();
 }
