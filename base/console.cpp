@@ -12,6 +12,7 @@
 #include "base/events.h"
 #include "base/log.h"
 #include "base/service_table.h"
+#include "base/text.h"
 #include "base/threads.h"
 
 namespace {
@@ -95,9 +96,32 @@ void RebuildAutocomplete() {
   }
 }
 
+// The input line is UTF-8 and its cursor a byte offset on a character's first byte.
+bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+// The text as valid UTF-8 cut to at most room bytes without splitting a character.
+std::string FitInput(const std::string& text, size_t room) {
+  std::string valid = OVI_ValidUtf8(text.c_str());
+  return valid.substr(0, OVI_Utf8CutLength(valid.c_str(), room));
+}
+
 void SetInput(const std::string& text) {
-  console.input = text.substr(0, CONSOLE_INPUT_SIZE - 1);
+  console.input = FitInput(text, CONSOLE_INPUT_SIZE - 1);
   console.cursor = static_cast<int>(console.input.size());
+}
+
+// The byte offsets of the characters before and after the cursor.
+int PreviousCharacter() {
+  int at = console.cursor;
+  while (at > 0 && Continuation(console.input[static_cast<size_t>(--at)])) {
+  }
+  return at;
+}
+int NextCharacter() {
+  int at = console.cursor, length = static_cast<int>(console.input.size());
+  if (at < length) ++at;
+  while (at < length && Continuation(console.input[static_cast<size_t>(at)])) ++at;
+  return at;
 }
 
 void ScrollBy(int lines) {
@@ -135,18 +159,26 @@ void Paste() {
   std::string text;
   for (const char* c = clipboard; *c && *c != '\n' && *c != '\r'; ++c) text += *c;
   size_t room = console.input.size() < 510 ? 510 - console.input.size() : 0;
-  console.input.insert(static_cast<size_t>(console.cursor), text.substr(0, room));
-  console.cursor += static_cast<int>(text.substr(0, room).size());
+  text = FitInput(text, room);
+  console.input.insert(static_cast<size_t>(console.cursor), text);
+  console.cursor += static_cast<int>(text.size());
 }
 
+// A typed character is stored as UTF-8 (codes 128 to 255 are Latin-1 characters, the same code
+// points), so that the console's font can show the line.
 void Character(int code) {
   if (code == CHAR_BACKSPACE) {
-    if (console.cursor > 0) console.input.erase(static_cast<size_t>(--console.cursor), 1);
+    int start = PreviousCharacter();
+    console.input.erase(static_cast<size_t>(start), static_cast<size_t>(console.cursor - start));
+    console.cursor = start;
   } else if (code == CHAR_RETURN) {
     EnterLine();
-  } else if (code > 31 && code < 256 && console.input.size() < CONSOLE_INPUT_SIZE - 1) {
-    console.input.insert(static_cast<size_t>(console.cursor), 1, static_cast<char>(code));
-    ++console.cursor;
+  } else if (code > 31 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff)) {
+    std::string bytes;
+    OVI_AppendUtf8(static_cast<unsigned>(code), &bytes);
+    if (console.input.size() + bytes.size() > CONSOLE_INPUT_SIZE - 1) return;
+    console.input.insert(static_cast<size_t>(console.cursor), bytes);
+    console.cursor += static_cast<int>(bytes.size());
   }
 }
 
@@ -156,7 +188,7 @@ void KeyPressed(int key) {
     case KEY_CONTROL: console.ctrl_held = true; break;
     case KEY_SHIFT: console.shift_held = true; break;
     case KEY_DELETE:
-      if (console.cursor < length) console.input.erase(static_cast<size_t>(console.cursor), 1);
+      console.input.erase(static_cast<size_t>(console.cursor), static_cast<size_t>(NextCharacter() - console.cursor));
       break;
     case KEY_HOME:
       if (console.ctrl_held) ScrollBy(OVI_LogEntryCount());
@@ -166,12 +198,8 @@ void KeyPressed(int key) {
       if (console.ctrl_held) console.scroll = 0;
       else console.cursor = length;
       break;
-    case KEY_LEFT:
-      if (console.cursor > 0) --console.cursor;
-      break;
-    case KEY_RIGHT:
-      if (console.cursor < length) ++console.cursor;
-      break;
+    case KEY_LEFT: console.cursor = PreviousCharacter(); break;
+    case KEY_RIGHT: console.cursor = NextCharacter(); break;
     case KEY_PAGE_UP: ScrollBy(10); break;
     case KEY_PAGE_DOWN: ScrollBy(-10); break;
     case KEY_UP:

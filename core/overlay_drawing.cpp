@@ -16,6 +16,7 @@
 #include "base/key_codes.h"
 #include "base/platforms.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "core/overlay.h"
 #include "core/service_table.h"
 #include "render/colour.h"
@@ -48,7 +49,15 @@ void Box(float x, float y, float w, float h) { OV_DrawRectangle(&x, &y, &w, &h);
 
 void Line(float x0, float y0, float x1, float y1) { OV_DrawLine(&x0, &y0, &x1, &y1); }
 
-float Text(float x, float y, const std::string& text) { return OV_DrawText(ConsoleFont(), &x, &y, "%s", text.c_str()); }
+// The console's font is UTF-8: whatever the text holds (a log line with a Latin-1 path, a title
+// in another encoding) is shown as valid UTF-8, bytes that are not shown as U+FFFD. A text the
+// font could not convert would be reported in the log, which the console then shows next frame.
+float Text(float x, float y, const std::string& text) {
+  return OV_DrawText(ConsoleFont(), &x, &y, "%s", OVI_ValidUtf8(text.c_str()).c_str());
+}
+float TextWidth(const std::string& text) {
+  return OV_GetTextWidth(ConsoleFont(), "%s", OVI_ValidUtf8(text.c_str()).c_str());
+}
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* format, ...) {
@@ -111,7 +120,7 @@ void DrawConsole() {
   std::string input = OVI_ConsoleInput();
   float input_y = height - ConsoleFont()->line_height - 4;
   Colour(1, 1, 1, 1);
-  float cursor_x = 10 + OV_GetTextWidth(ConsoleFont(), "> %s", Literal(input.substr(0, OVI_ConsoleCursor())).c_str());
+  float cursor_x = 10 + TextWidth("> " + Literal(input.substr(0, OVI_ConsoleCursor())));
   Text(10, input_y, "> " + Literal(input));
   Colour(1, 1, 1, 1 - OVI_ConsoleBlink());
   Box(cursor_x, input_y + 2, 2, static_cast<float>(ConsoleFont()->size));
@@ -142,7 +151,7 @@ void DrawConsole() {
 
 void DrawFps(float x, float y) {
   std::string text = Printf("%.0f", OVI_FramesPerSecond());
-  float w = OV_GetTextWidth(ConsoleFont(), "%s", text.c_str());
+  float w = TextWidth(text);
   Colour(0, 0, 0, 0.8f);
   Box(x, y, w + 4, static_cast<float>(ConsoleFont()->line_height));
   Colour(1, 1, 1, 1);

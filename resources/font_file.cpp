@@ -1,9 +1,12 @@
 // The ".mft" font file: version 6 (read and written) and the older versions 1 to 5 (read). Every
 // count and size is checked against the bytes that remain before anything is allocated, so a
-// short or damaged file fails cleanly. Multi-byte fields are little-endian and assembled byte by
+// short or damaged file fails cleanly, and what a file makes the reader allocate stays in
+// proportion to its size: a glyph without a kerning row keeps none (its entries read as 0). Multi-byte fields are little-endian and assembled byte by
 // byte, which reads them the same on any host.
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "resources/fonts.h"
 
@@ -91,8 +94,6 @@ bool ReadImage(Reader& in, Glyph* g, bool swap) {
   return true;
 }
 
-signed char* ZeroRow(int count) { return static_cast<signed char*>(calloc(count > 0 ? count : 1, 1)); }
-
 bool ReadVersion6(Reader& in, Font* font, bool swap) {
   int count;
   if (!in.I32(&count) || count < 0) return false;
@@ -111,8 +112,7 @@ bool ReadVersion6(Reader& in, Font* font, bool swap) {
     if (has_kerning) {
       g->kerning = reinterpret_cast<signed char*>(in.Copy(static_cast<size_t>(count)));
       if (!g->kerning) return false;
-    } else {
-      g->kerning = ZeroRow(count);
+      g->kerning_length = count;
     }
     if (!in.U16(&w) || !in.U16(&h)) return false;
     g->width = static_cast<int>(w);
@@ -136,8 +136,7 @@ bool ReadOldVersion(Reader& in, Font* font, int version, bool swap) {
     if (version >= 4) {
       g->kerning = reinterpret_cast<signed char*>(in.Copy(OLD_GLYPHS));
       if (!g->kerning) return false;
-    } else {
-      g->kerning = ZeroRow(OLD_GLYPHS);
+      g->kerning_length = OLD_GLYPHS;
     }
     unsigned w, h;
     if (!in.U16(&w) || !in.U16(&h)) return false;
@@ -213,7 +212,12 @@ std::vector<unsigned char> OVI_WriteFontData(const Font* font, int channel_order
     Put16(out, static_cast<unsigned short>(g.x_offset));
     Put16(out, static_cast<unsigned short>(g.advance));
     out.push_back(g.kerning ? 1 : 0);
-    if (g.kerning) PutBytes(out, g.kerning, static_cast<size_t>(font->glyph_count));
+    if (g.kerning) {
+      // One entry per glyph; a row shorter than the font (glyphs added since) ends in zeros.
+      size_t kept = static_cast<size_t>(std::max(0, std::min(g.kerning_length, font->glyph_count)));
+      PutBytes(out, g.kerning, kept);
+      out.insert(out.end(), static_cast<size_t>(font->glyph_count) - kept, 0);
+    }
     bool image = g.width > 0 && g.height > 0 && g.pixels;
     Put16(out, image ? static_cast<unsigned>(g.width) : 0);
     Put16(out, image ? static_cast<unsigned>(g.height) : 0);

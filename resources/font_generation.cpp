@@ -185,8 +185,9 @@ bool ScanStrip(Job& job, const Strip& strip) {
       OV_LogLevel(LOG_WARNING, "Font '%s' Glyph #%d index %d is out of bounds", job.name, static_cast<int>(k), code);
       continue;
     }
+    // Rounded as spacing + 0.5 truncated toward zero: -3 becomes -2.
     int spacing = IntOr(node->GetParameter("spacing"), 0);
-    int node_spacing = spacing;
+    int node_spacing = static_cast<int>(spacing + 0.5);
     if (node_spacing <= 0 && spacing > 0) node_spacing = 1;
     int span = IntOr(node->GetParameter("span"), 1);
     Glyph& g = font->glyphs[code];
@@ -592,9 +593,10 @@ void PostProcess(Job& job) {
       if (g.pixels[p * 4 + 3] <= 4) g.pixels[p * 4 + 3] = 0;
   }
   for (int i = 0; i < font->glyph_count; ++i) {
-    free(font->glyphs[i].kerning);
-    font->glyphs[i].kerning =
-        font->utf8 ? nullptr : static_cast<signed char*>(calloc(static_cast<size_t>(font->glyph_count), 1));
+    Glyph& g = font->glyphs[i];
+    free(g.kerning);
+    g.kerning = font->utf8 ? nullptr : static_cast<signed char*>(calloc(static_cast<size_t>(font->glyph_count), 1));
+    g.kerning_length = g.kerning ? font->glyph_count : 0;
   }
   if (!HasWord(job.s.tags.c_str(), "DISABLE_KERN_PAIRING"))
     OVI_DetermineKernPairs(font, job.s.kern_threshold, job.s.y_safezone);
@@ -614,9 +616,11 @@ void PostProcess(Job& job) {
       int index = id ? atoi(id) : -1;
       if (!HasWord(node->GetParameter("tags"), "DISABLE_AUTOKERN") || index < 0 || index >= font->glyph_count) continue;
       for (int i = 0; i < font->glyph_count; ++i) {
-        if (font->glyphs[i].kerning) font->glyphs[i].kerning[index] = 0;
+        Glyph& g = font->glyphs[i];
+        if (g.kerning && index < g.kerning_length) g.kerning[index] = 0;
       }
-      if (font->glyphs[index].kerning) memset(font->glyphs[index].kerning, 0, static_cast<size_t>(font->glyph_count));
+      Glyph& own = font->glyphs[index];
+      if (own.kerning) memset(own.kerning, 0, static_cast<size_t>(own.kerning_length));
     }
   int least = font->size;
   for (int i = 0; i < font->glyph_count; ++i) {
@@ -657,7 +661,7 @@ void OVI_DetermineKernPairs(Font* font, float threshold, int safezone) {
     const Glyph& ga = font->glyphs[a];
     for (int b = 0; b < font->glyph_count; ++b) {
       Glyph& gb = font->glyphs[b];
-      if (!ga.kerning || !gb.kerning) continue;
+      if (!ga.kerning || !gb.kerning || a >= gb.kerning_length) continue;
       int value = 0;
       if (!skipped(a) && !skipped(b) && ga.pixels && gb.pixels && ga.width > 0 && ga.height > 0 && gb.width > 0 &&
           gb.height > 0) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-Font table[FONT_SLOTS];
+Font table[FONT_SLOTS + ENGINE_FONT_SLOTS];  // the game's records, then the engine's own
 std::vector<Font*> upload_queue;  // guarded by "RESOURCE_QUEUE"
 
 enum { FONT_FILE_MAX_BYTES = 64 << 20 };
@@ -32,15 +32,22 @@ bool Printing() { return core.print_reference_count_changes; }
 int ChannelOrder() { return core.renderer ? core.renderer->GetBitmapChannelOrder() : 1; }
 bool RendererUsable() { return core.renderer && core.renderer_ready && OV_IsMainThread(); }
 
-Font* FindByName(const char* name) {
-  for (Font& f : table)
-    if (f.name && strcmp(f.name, name) == 0) return &f;
+// The game's records or the engine's own.
+struct SlotRange {
+  int first, end;
+};
+const SlotRange kGameSlots = {0, FONT_SLOTS};
+const SlotRange kEngineSlots = {FONT_SLOTS, FONT_SLOTS + ENGINE_FONT_SLOTS};
+
+Font* FindByName(const char* name, SlotRange range) {
+  for (int i = range.first; i < range.end; ++i)
+    if (table[i].name && strcmp(table[i].name, name) == 0) return &table[i];
   return nullptr;
 }
 
-Font* FreeSlot() {
-  for (Font& f : table)
-    if (!f.name) return &f;
+Font* FreeSlot(SlotRange range) {
+  for (int i = range.first; i < range.end; ++i)
+    if (!table[i].name) return &table[i];
   return nullptr;
 }
 
@@ -81,6 +88,12 @@ void QueueAtlas(Font* font) {
   }
   upload_queue.push_back(font);
   font->atlas_queued = true;
+}
+
+// Queues the font unless it waits already (quietly: a worker adding characters queues it often).
+void QueueAtlasOnce(Font* font) {
+  MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+  if (!font->atlas_queued) QueueAtlas(font);
 }
 
 void Destroy(Font* font) {
@@ -146,7 +159,7 @@ void ApplyManifestSize(Font* font) {
 Font* GetOrLoad(const char* requested, bool get_font) {
   const char* name = requested ? requested : "!NONE";
   MutexGuard lock(MUTEX_GET_FONT);
-  if (Font* found = FindByName(name)) {
+  if (Font* found = FindByName(name, kGameSlots)) {
     ++found->reference_count;
     if (get_font) found->flags |= FONT_FLAG_GETFONT;
     if (Printing())
@@ -154,7 +167,7 @@ Font* GetOrLoad(const char* requested, bool get_font) {
              found->reference_count);
     return found;
   }
-  Font* font = FreeSlot();
+  Font* font = FreeSlot(kGameSlots);
   if (!font) {
     OV_Report(LOG_WARNING, "Out of free fonts.");
     OV_Log(" ! Orvel out of free fonts.");
@@ -164,7 +177,7 @@ Font* GetOrLoad(const char* requested, bool get_font) {
   *font = Font();
   font->name = OVI_DuplicateText(name);
   font->glyphs = static_cast<Glyph*>(calloc(FONT_INITIAL_GLYPHS, sizeof(Glyph)));
-  font->glyph_count = FONT_INITIAL_GLYPHS;
+  font->glyph_count = font->glyphs ? FONT_INITIAL_GLYPHS : 0;
   font->draw_scale = 1.0f;
   font->reference_count = 1;
   if (get_font) font->flags |= FONT_FLAG_GETFONT;
@@ -180,34 +193,89 @@ Font* GetOrLoad(const char* requested, bool get_font) {
   return font;
 }
 
-// The glyph records with images, wrapped as bitmaps for the packer.
+// The glyph records with images, wrapped as bitmaps for the packer, by glyph index.
 struct AtlasInput {
   std::vector<Bitmap> records;
   std::vector<Bitmap*> pointers;
-  std::vector<Glyph*> glyphs;
+  std::vector<int> glyphs;
 };
 
-AtlasInput CollectImages(Font* font) {
+// Every glyph with an image (at most FONT_ATLAS_MAX_GLYPHS), or only those the atlas holds now.
+AtlasInput CollectImages(Font* font, bool placed_only) {
   AtlasInput input;
   int with_images = 0;
   for (int i = 0; i < font->glyph_count; ++i)
-    if (font->glyphs[i].pixels) ++with_images;
+    if (font->glyphs[i].pixels && (!placed_only || font->glyphs[i].placed)) ++with_images;
   if (with_images > FONT_ATLAS_MAX_GLYPHS)
     OV_LogLevel(LOG_WARNING, "OVI_RecreateFontAtlas too many glyphs (%d) in font '%s' for bitmap buffer. Ignoring some of them.",
                 with_images, font->name);
   input.records.reserve(std::min(with_images, static_cast<int>(FONT_ATLAS_MAX_GLYPHS)));
   for (int i = 0; i < font->glyph_count && static_cast<int>(input.glyphs.size()) < FONT_ATLAS_MAX_GLYPHS; ++i) {
-    Glyph* g = &font->glyphs[i];
-    if (!g->pixels) continue;
+    const Glyph* g = &font->glyphs[i];
+    if (!g->pixels || (placed_only && !g->placed)) continue;
     Bitmap record = {};
     record.width = record.image_width = g->width;
     record.height = record.image_height = g->height;
     record.pixels = g->pixels;
     input.records.push_back(record);
-    input.glyphs.push_back(g);
+    input.glyphs.push_back(i);
   }
   for (Bitmap& record : input.records) input.pointers.push_back(&record);
   return input;
+}
+
+int MaximumAtlasSide() {
+  int maximum = core.renderer ? core.renderer->GetMaximumTextureSize() : 2048;
+  return maximum > 0 ? maximum : 2048;
+}
+
+// The packed pixels become the font's atlas (the old texture and pixels freed) and the packed
+// glyphs take their places; the others have none. False when the atlas record cannot be made.
+bool InstallAtlas(Font* font, Bitmap* packed, const AtlasInput& input) {
+  if (!font->atlas) {
+    font->atlas = static_cast<Bitmap*>(calloc(1, sizeof(Bitmap)));
+    if (!font->atlas) return false;
+    std::string name = std::string("font:") + font->name;
+    font->atlas->name = OVI_DuplicateText(name.c_str());
+  }
+  FreeAtlasTexture(font);
+  free(font->atlas->pixels);
+  char* name = font->atlas->name;
+  *font->atlas = *packed;
+  font->atlas->name = name;
+  font->atlas->state = BITMAP_STATE_DONE;
+  for (int i = 0; i < font->glyph_count; ++i) font->glyphs[i].placed = false;
+  for (size_t i = 0; i < input.glyphs.size(); ++i) {
+    const BitmapHardware& place = input.records[i].hardware;
+    Glyph* g = &font->glyphs[input.glyphs[i]];
+    g->placed = true;
+    g->left = place.left;
+    g->top = place.top;
+    g->right = place.right;
+    g->bottom = place.bottom;
+  }
+  return true;
+}
+
+// Packs the glyphs into a new atlas; false (the font's atlas untouched) when they do not fit.
+bool Repack(Font* font, bool placed_only) {
+  AtlasInput input = CollectImages(font, placed_only);
+  if (input.pointers.empty()) return false;
+  int maximum = MaximumAtlasSide();
+  Bitmap packed = {};
+  if (!OVI_PackBitmaps(&packed, input.pointers.data(), static_cast<int>(input.pointers.size()), maximum, maximum)) {
+    free(packed.pixels);
+    return false;
+  }
+  if (InstallAtlas(font, &packed, input)) return true;
+  free(packed.pixels);
+  return false;
+}
+
+bool HasImages(const Font* font) {
+  for (int i = 0; i < font->glyph_count; ++i)
+    if (font->glyphs[i].pixels) return true;
+  return false;
 }
 
 }  // namespace
@@ -253,7 +321,24 @@ int OVI_GlyphIndex(Font* font, int code) {
 }
 
 int OVI_Kerning(const Glyph* glyph, int previous_index) {
-  return glyph && glyph->kerning && previous_index >= 0 ? glyph->kerning[previous_index] : 0;
+  return glyph && glyph->kerning && previous_index >= 0 && previous_index < glyph->kerning_length
+             ? glyph->kerning[previous_index]
+             : 0;
+}
+
+bool OVI_SetKerning(Glyph* glyph, int previous_index, int value, int glyph_count) {
+  if (!glyph || previous_index < 0) return false;
+  int length = std::max(previous_index + 1, glyph_count);
+  if (!glyph->kerning || glyph->kerning_length < length) {
+    signed char* row = static_cast<signed char*>(calloc(static_cast<size_t>(length), 1));
+    if (!row) return false;
+    if (glyph->kerning) memcpy(row, glyph->kerning, static_cast<size_t>(glyph->kerning_length));
+    free(glyph->kerning);
+    glyph->kerning = row;
+    glyph->kerning_length = length;
+  }
+  glyph->kerning[previous_index] = static_cast<signed char>(value);
+  return true;
 }
 
 Glyph* OVI_AppendGlyph(Font* font, const Glyph& glyph) {
@@ -262,20 +347,15 @@ Glyph* OVI_AppendGlyph(Font* font, const Glyph& glyph) {
   if (!grown) return nullptr;
   font->glyphs = grown;
   grown[count - 1] = glyph;
-  // Every row gets an entry for the new glyph (0), and the new glyph a row of its own, so rows
-  // always have one entry per glyph.
-  for (int i = 0; i < count; ++i) {
-    signed char* row = static_cast<signed char*>(calloc(count, 1));
-    if (grown[i].kerning && i < count - 1) memcpy(row, grown[i].kerning, static_cast<size_t>(count - 1));
-    free(grown[i].kerning);
-    grown[i].kerning = row;
-  }
+  grown[count - 1].placed = false;
   font->glyph_count = count;
   return &grown[count - 1];
 }
 
 void OVI_FreeGlyphs(Font* font) {
   ClearLookup(font);
+  font->missing.clear();
+  font->fallback_measured = false;
   for (int i = 0; font->glyphs && i < font->glyph_count; ++i) {
     free(font->glyphs[i].pixels);
     free(font->glyphs[i].kerning);
@@ -285,27 +365,64 @@ void OVI_FreeGlyphs(Font* font) {
   font->glyph_count = 0;
 }
 
-Glyph* OVI_FindGlyph(Font* font, int code) {
+int OVI_FindGlyph(Font* font, int code) {
   MutexGuard lock(MUTEX_GET_FONT);
-  return OVI_FindGlyphHeld(font, code);
+  Glyph* glyph = OVI_FindGlyphHeld(font, code);
+  return glyph ? static_cast<int>(glyph - font->glyphs) : -1;
 }
+
+namespace {
+
+// Measures where the TrueType font's glyphs go in this font: the first of a few flat-bottomed
+// letters the font has gives its baseline (the letter's bottom), and the TrueType font's pixel
+// size is scaled so that its letter is as tall as the font's. A font generated from a TrueType
+// file thus gets the size it was rendered at, whatever its line and font size say. The caller
+// holds the font mutex.
+void MeasureFallback(Font* font) {
+  font->fallback_measured = true;
+  int pixel_size = static_cast<int>(font->size / (font->draw_scale > 0 ? font->draw_scale : 1.0f) + 0.5f);
+  font->fallback_pixel_size = pixel_size > 0 ? pixel_size : 1;
+  font->fallback_baseline = -1;
+  for (int letter : {'H', 'E', 'I', 'x', '0'}) {
+    int index = LookUp(font, letter);
+    if (index < 0 || !font->glyphs[index].pixels || font->glyphs[index].height <= 0) continue;
+    const Glyph& own = font->glyphs[index];
+    Glyph probe = {};
+    if (!OVI_RenderGlobalGlyph(letter, font->fallback_pixel_size, &probe)) continue;
+    free(probe.pixels);
+    if (probe.height <= 0) continue;
+    int scaled = static_cast<int>(font->fallback_pixel_size * static_cast<float>(own.height) / probe.height + 0.5f);
+    if (scaled > 0) font->fallback_pixel_size = scaled;
+    font->fallback_baseline = own.y_offset + own.height;
+    return;
+  }
+}
+
+}  // namespace
 
 Glyph* OVI_FindGlyphHeld(Font* font, int code) {
   int index = LookUp(font, code);
   if (index >= 0) return &font->glyphs[index];
-  if (!font || !font->utf8) return nullptr;
+  if (!font || !font->utf8 || font->missing.count(code)) return nullptr;
   Glyph glyph = {};
-  int pixel_size = static_cast<int>(font->size / (font->draw_scale > 0 ? font->draw_scale : 1.0f) + 0.5f);
-  if (OVI_InitializeGlobalFont() && OVI_RenderGlobalGlyph(code, pixel_size, &glyph)) {
+  bool ready = OVI_InitializeGlobalFont();
+  if (ready && !font->fallback_measured) MeasureFallback(font);
+  if (ready && OVI_RenderGlobalGlyph(code, font->fallback_pixel_size, &glyph)) {
+    // Rendered below the TrueType font's ascender; moved onto the font's own baseline.
+    if (font->fallback_baseline >= 0)
+      glyph.y_offset = static_cast<short>(glyph.y_offset - OVI_GlobalFontAscender(font->fallback_pixel_size) +
+                                          font->fallback_baseline);
     OV_Log("Adding glyph unicode %d.", code);
     Glyph* added = OVI_AppendGlyph(font, glyph);
     if (added) {
       // The atlas is rebuilt with the new image before the next text is drawn.
-      if (glyph.pixels && !font->atlas_queued) QueueAtlas(font);
+      if (glyph.pixels) QueueAtlasOnce(font);
       return added;
     }
     free(glyph.pixels);
   }
+  // Reported once: text drawn every frame asks again each time.
+  font->missing.insert(code);
   OV_LogLevel(LOG_WARNING, "Font '%s' Missing unicode %d (0x%x) ('%c')", font->name, code, code,
               code > 31 && code < 127 ? code : '?');
   return nullptr;
@@ -362,35 +479,31 @@ ov_bool OV_CALL OV_SaveFont(Font* font, const char* path) {
 
 ov_bool OV_CALL OV_RecreateFontAtlas(Font* font) {
   if (!font || font->size <= 0) return 0;
+  // Held throughout: a worker measuring text may add glyphs (moving the array) meanwhile.
+  MutexGuard lock(MUTEX_GET_FONT);
   Unqueue(font);
-  AtlasInput input = CollectImages(font);
-  if (input.pointers.empty()) {
+  if (!HasImages(font)) {
     FreeAtlas(font);
     return 1;  // nothing to draw from: the glyphs have no images
   }
-  if (!font->atlas) {
-    font->atlas = static_cast<Bitmap*>(calloc(1, sizeof(Bitmap)));
-    std::string name = std::string("font:") + font->name;
-    font->atlas->name = OVI_DuplicateText(name.c_str());
-  }
-  FreeAtlasTexture(font);
-  int maximum = core.renderer ? core.renderer->GetMaximumTextureSize() : 2048;
-  if (maximum <= 0) maximum = 2048;
-  if (!OVI_PackBitmaps(font->atlas, input.pointers.data(), static_cast<int>(input.pointers.size()), maximum, maximum))
-    return 0;
-  for (size_t i = 0; i < input.glyphs.size(); ++i) {
-    const BitmapHardware& place = input.records[i].hardware;
-    Glyph* g = input.glyphs[i];
-    g->left = place.left;
-    g->top = place.top;
-    g->right = place.right;
-    g->bottom = place.bottom;
+  bool texture = font->atlas && font->atlas->hardware.has_texture;
+  // Once the glyphs stop fitting, the atlas keeps the ones it has while its texture lives; only a
+  // lost texture (a renderer restart) tries the whole set again.
+  if (font->atlas_full && texture) return 0;
+  if (Repack(font, false)) {
+    font->atlas_full = false;
+  } else {
+    if (!font->atlas_full)
+      OV_LogLevel(LOG_WARNING, "Font '%s' no longer fits one atlas: characters added from now on are not drawn.",
+                  font->name);
+    font->atlas_full = true;
+    // The glyphs drawn so far keep their atlas: as it is, or packed again when its texture is gone.
+    if (texture || !Repack(font, true)) return 0;
   }
   Bitmap* atlas = font->atlas;
-  atlas->state = BITMAP_STATE_DONE;
   if (!RendererUsable()) {
     QueueAtlas(font);  // uploaded by the frame
-    return 1;
+    return !font->atlas_full;
   }
   if (!core.renderer->LoadBitmapPixels(atlas)) {
     OV_LogLevel(LOG_WARNING, "Unable to upload the atlas of font '%s' (%dx%d).", font->name, atlas->width, atlas->height);
@@ -400,7 +513,9 @@ ov_bool OV_CALL OV_RecreateFontAtlas(Font* font) {
   // The glyphs' rectangles are atlas fractions; the renderer may have placed the atlas inside a
   // larger texture, so they follow its rectangle.
   const BitmapHardware& h = atlas->hardware;
-  for (Glyph* g : input.glyphs) {
+  for (int i = 0; i < font->glyph_count; ++i) {
+    Glyph* g = &font->glyphs[i];
+    if (!g->placed) continue;
     g->left = h.left + g->left * (h.right - h.left);
     g->right = h.left + g->right * (h.right - h.left);
     g->top = h.top + g->top * (h.bottom - h.top);
@@ -408,7 +523,7 @@ ov_bool OV_CALL OV_RecreateFontAtlas(Font* font) {
   }
   free(atlas->pixels);  // rebuilt from the glyphs whenever needed
   atlas->pixels = nullptr;
-  return 1;
+  return !font->atlas_full;
 }
 
 void OVI_ProcessFontQueue() {
@@ -423,6 +538,11 @@ void OVI_ProcessFontQueue() {
     if (font->name) OV_RecreateFontAtlas(font);
 }
 
+bool OVI_FontAtlasQueued(Font* font) {
+  MutexGuard lock(MUTEX_RESOURCE_QUEUE);
+  return font->atlas_queued;
+}
+
 void OVI_ReleaseFontAtlases() {
   for (Font& font : table)
     if (font.name) FreeAtlasTexture(&font);
@@ -430,7 +550,7 @@ void OVI_ReleaseFontAtlases() {
 
 void OVI_RestoreFontAtlases() {
   for (Font& font : table)
-    if (font.name && font.atlas && !font.atlas_queued) QueueAtlas(&font);
+    if (font.name && font.atlas) QueueAtlasOnce(&font);
 }
 
 void OVI_ResetFonts() {
@@ -449,12 +569,14 @@ void OVI_ResetFonts() {
   }
 }
 
-Font* OVI_FontSlot(int index) { return index >= 0 && index < FONT_SLOTS ? &table[index] : nullptr; }
+Font* OVI_FontSlot(int index) {
+  return index >= 0 && index < FONT_SLOTS + ENGINE_FONT_SLOTS ? &table[index] : nullptr;
+}
 
 int OVI_FontSlotsUsed() {
   int used = 0;
-  for (const Font& font : table)
-    if (font.name) ++used;
+  for (int i = kGameSlots.first; i < kGameSlots.end; ++i)
+    if (table[i].name) ++used;
   return used;
 }
 
@@ -476,7 +598,7 @@ FontUsage OVI_FontUsage() {
 
 double OVI_ListFonts() {
   double total = 0;
-  for (int i = 0; i < FONT_SLOTS; ++i) {
+  for (int i = 0; i < FONT_SLOTS + ENGINE_FONT_SLOTS; ++i) {
     const Font& font = table[i];
     if (!font.name) continue;
     const Bitmap* atlas = font.atlas;
@@ -495,11 +617,11 @@ double OVI_ListFonts() {
 
 Font* OVI_CreateTrueTypeFont(const char* name, int pixel_size) {
   MutexGuard lock(MUTEX_GET_FONT);
-  if (Font* found = FindByName(name)) {
+  if (Font* found = FindByName(name, kEngineSlots)) {
     ++found->reference_count;
     return found;
   }
-  Font* font = FreeSlot();
+  Font* font = FreeSlot(kEngineSlots);
   if (!font) {
     OV_Log(" ! Orvel out of free fonts.");
     return nullptr;

@@ -8,21 +8,36 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "orvel/orvel.h"
 
 struct Bitmap;
 
-enum { FONT_SLOTS = OV_MAX_FONTS, FONT_INITIAL_GLYPHS = 256, FONT_ATLAS_MAX_GLYPHS = 4096, FONT_FLAG_GETFONT = 1 };
+// The game's fonts take the first FONT_SLOTS records; the engine's own (the console's) the ones
+// after them, so that a game using all of its slots still has a console and the engine never
+// takes one of the game's.
+enum {
+  FONT_SLOTS = OV_MAX_FONTS,
+  ENGINE_FONT_SLOTS = 2,
+  FONT_INITIAL_GLYPHS = 256,
+  FONT_ATLAS_MAX_GLYPHS = 4096,
+  FONT_FLAG_GETFONT = 1
+};
 
 struct Glyph {
   int code;
   short x_offset, y_offset;
   short advance;
-  signed char* kerning;  // one entry per glyph of the font (the previous character's glyph), or null
+  // Entries for the previous character's glyph index; an index at or beyond kerning_length (and
+  // every index when the row is null) kerns 0. Rows exist only where the file or the generator
+  // set pairs, so adding glyphs never touches them.
+  signed char* kerning;
+  int kerning_length;
   int width, height;     // image size in font units
   unsigned char* pixels;  // width x height x 4 bytes in the renderer's channel order, or null
+  bool placed;            // the image has a place in the font's atlas texture (below)
   float left, top, right, bottom;  // the image's rectangle in the font's atlas
 };
 
@@ -38,7 +53,10 @@ struct Font {
   int glyph_count;
   float draw_scale;  // pixels per font unit
   Bitmap* atlas;
-  bool atlas_queued;
+  bool atlas_queued;  // guarded by "RESOURCE_QUEUE" (OVI_FontAtlasQueued)
+  // The glyph images stopped fitting one atlas: the atlas keeps the glyphs it had (reported once)
+  // and characters added since stay undrawn.
+  bool atlas_full;
   // Manifest sizes change size, line height and value A; saving writes the file's values.
   int file_value_a, file_size, file_line_height;
   // UTF-8 fonts find glyphs by code through this index (the first glyph of a code): a table for
@@ -47,24 +65,37 @@ struct Font {
   int lookup_count;
   std::vector<int> lookup_low;
   std::unordered_map<int, int> lookup_high;
+  // Characters neither the font nor the TrueType font has: reported once, not looked for again.
+  std::unordered_set<int> missing;
+  // Where characters added from the TrueType font go, measured from the font's own letters on the
+  // first add: the pixel size at which the TrueType letter is as tall as the font's, and the
+  // font's baseline (font units from the line's top; -1 when the font has no letter to measure:
+  // the TrueType font's ascender places the glyphs then).
+  bool fallback_measured;
+  int fallback_pixel_size;
+  int fallback_baseline;
 };
 
 // ---- glyphs ---------------------------------------------------------------------------------
 
-// The glyph of a character: Latin-1 fonts index by code, UTF-8 fonts look the code up and add a
-// missing character from the TrueType font (reported when even that fails). Null when none.
-// Lookups and adds hold the font mutex ("GET_FONT"); an add may move the glyph array, so the
-// glyph stays valid while the caller holds that mutex (drawing and measuring text hold it for
-// the whole text) or while no other thread adds characters to the font.
-Glyph* OVI_FindGlyph(Font* font, int code);
-// The same for a caller that already holds the font mutex (the text layout's inner loops).
+// The glyph index of a character, -1 when none: Latin-1 fonts index by code, UTF-8 fonts look
+// the code up and add a missing character from the TrueType font (reported once per font and
+// character when even that fails). Takes the font mutex ("GET_FONT"). An index stays valid for
+// the font's life (glyphs are only appended); a glyph's address does not, since an add on another
+// thread may move the array: read glyphs only while holding the font mutex.
+int OVI_FindGlyph(Font* font, int code);
+// The glyph itself, for a caller that holds the font mutex for as long as it uses the pointer
+// (the text layout and drawing hold it for the whole text).
 Glyph* OVI_FindGlyphHeld(Font* font, int code);
 // The glyph's index in its font, or -1; the kerning entry of glyph at the previous glyph index.
 int OVI_GlyphIndex(Font* font, int code);
 int OVI_Kerning(const Glyph* glyph, int previous_index);
-// Appends a glyph (taking its pixels) and grows every kerning row to the new count, the new
-// entries 0. Returns the new glyph.
+// Appends a glyph (taking its pixels and row); the other glyphs' rows are left as they are (their
+// entries for the new index read as 0). Returns the new glyph, null when memory runs out.
 Glyph* OVI_AppendGlyph(Font* font, const Glyph& glyph);
+// Sets the kerning entry of glyph at the previous glyph index, creating or lengthening its row as
+// needed (zeros elsewhere); the row covers at least glyph_count entries. False when memory runs out.
+bool OVI_SetKerning(Glyph* glyph, int previous_index, int value, int glyph_count);
 // Frees the glyphs' images and kerning rows and the array.
 void OVI_FreeGlyphs(Font* font);
 
@@ -88,12 +119,16 @@ ov_bool OV_CALL OV_SaveFont(Font* font, const char* path);
 
 // The frame's step: fonts queued for their atlas packed and uploaded (main thread).
 void OVI_ProcessFontQueue();
+// Whether the font waits in that queue (characters were added since its atlas was packed).
+bool OVI_FontAtlasQueued(Font* font);
 // Around the renderer's life: every atlas texture released, then every atlas rebuilt.
 void OVI_ReleaseFontAtlases();
 void OVI_RestoreFontAtlases();
 // Empties the table (engine state reset and shutdown).
 void OVI_ResetFonts();
+// Records 0 to FONT_SLOTS - 1 are the game's, then the engine's own.
 Font* OVI_FontSlot(int index);
+// The game's records in use (the engine's own are not counted against its limit).
 int OVI_FontSlotsUsed();
 
 // The sums the memory estimates and the resource listing show, and the listing's lines.
@@ -112,8 +147,11 @@ bool OVI_InitializeGlobalFont();
 bool OVI_RenderGlobalGlyph(int code, int pixel_size, Glyph* out);
 // Frees the TrueType face (shutdown, tests).
 void OVI_CloseGlobalFont();
-// The TrueType face's line height in pixels at a pixel size.
+// The TrueType face's line height and its ascender (the baseline's distance below the line's
+// top) in pixels at a pixel size.
 int OVI_GlobalFontLineHeight(int pixel_size);
-// A UTF-8 font of the given pixel size without glyphs, in a slot of the table (reference count 1):
-// every character it draws comes from the TrueType font. Null when the table is full.
+int OVI_GlobalFontAscender(int pixel_size);
+// A UTF-8 font of the given pixel size without glyphs, in one of the engine's own records
+// (reference count 1): every character it draws comes from the TrueType font. Null when those
+// records are taken.
 Font* OVI_CreateTrueTypeFont(const char* name, int pixel_size);

@@ -6,10 +6,13 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "base/core_state.h"
 #include "base/log.h"
 #include "base/service_table.h"
+#include "base/text.h"
 #include "base/threads.h"
 #include "render/bitmap.h"
 #include "render/colour.h"
@@ -29,9 +32,27 @@ TextSettings settings = {0.0f, 0, 1.0f, 1.0f, 0.0f};
 thread_local char format_buffer[TEXT_FORMAT_BUFFER];
 thread_local std::vector<unsigned> code_buffer;
 
-const char* Format(const char* format, va_list arguments) {
-  vsnprintf(format_buffer, sizeof format_buffer, format, arguments);
+// Text longer than the buffer is cut; for a UTF-8 font a character the cut split is left out, so
+// that the rest still decodes.
+const char* Format(const Font* font, const char* format, va_list arguments) {
+  int length = vsnprintf(format_buffer, sizeof format_buffer, format, arguments);
+  if (font->utf8 && length >= static_cast<int>(sizeof format_buffer))
+    format_buffer[OVI_Utf8CutLength(format_buffer, sizeof format_buffer - 1)] = 0;
   return format_buffer;
+}
+
+// Texts whose conversion failed, each reported once: text drawn every frame fails every frame.
+// Guarded by the "PRINT" mutex; forgotten wholesale when it grows large.
+std::unordered_set<std::string> unconvertible;
+enum { UNCONVERTIBLE_REMEMBERED = 1024 };
+
+void ReportUnconvertible(const char* text) {
+  {
+    MutexGuard lock(MUTEX_PRINT);
+    if (unconvertible.size() >= UNCONVERTIBLE_REMEMBERED) unconvertible.clear();
+    if (!unconvertible.insert(text).second) return;
+  }
+  OV_LogLevel(LOG_ERROR, "error converting %s\n", text);
 }
 
 float DrawScale(const Font* font) { return font->draw_scale > 0.0f ? font->draw_scale : 1.0f; }
@@ -43,28 +64,6 @@ LayoutRules Rules(const Font* font, bool drawing) {
   rules.line_limit = (drawing != font->utf8) ? 1023 : 1024;
   rules.warn_scale = !font->utf8 && core.developer_mode;
   return rules;
-}
-
-// Decodes one UTF-8 sequence; false when it is malformed.
-bool DecodeUtf8(const unsigned char*& p, unsigned* code) {
-  unsigned c = *p++;
-  if (c < 0x80) {
-    *code = c;
-    return true;
-  }
-  int more;
-  unsigned minimum;
-  if ((c & 0xe0) == 0xc0) more = 1, c &= 0x1f, minimum = 0x80;
-  else if ((c & 0xf0) == 0xe0) more = 2, c &= 0x0f, minimum = 0x800;
-  else if ((c & 0xf8) == 0xf0) more = 3, c &= 0x07, minimum = 0x10000;
-  else return false;
-  for (int i = 0; i < more; ++i) {
-    if ((*p & 0xc0) != 0x80) return false;
-    c = c << 6 | (*p++ & 0x3f);
-  }
-  if (c < minimum || c > 0x10ffff) return false;
-  *code = c;
-  return true;
 }
 
 // Where a point of the text lands: untransformed it is the point itself; transformed it is scaled
@@ -90,7 +89,8 @@ struct Placement {
 };
 
 void DrawGlyph(const Font* font, const Glyph& glyph, float pen_x, float pen_y, const Placement& place) {
-  if (!glyph.pixels || glyph.width <= 0 || glyph.height <= 0 || !OVI_BitmapDrawable(font->atlas)) return;
+  if (!glyph.pixels || !glyph.placed || glyph.width <= 0 || glyph.height <= 0 || !OVI_BitmapDrawable(font->atlas))
+    return;
   float x0 = pen_x + glyph.x_offset, y0 = pen_y + glyph.y_offset;
   float x1 = x0 + glyph.width, y1 = y0 + glyph.height;
   OV_Vertex q[4];
@@ -127,11 +127,11 @@ void LetterA(Font* font, int* height, int* y_offset) {
 
 // Draws an inline image at the pen; returns its advance in font units (0 when not found).
 float DrawImageTag(Font* font, const MarkupTag& tag, float pen_x, float line_y, const Placement& place,
-                   float text_angle) {
+                   float text_angle, TextImages* images) {
   if (!tag.has_source) return 0.0f;
   Shader* shader_before = drawing.shader;
   SelectTagShader(tag);
-  Bitmap* bitmap = OV_LoadBitmap(tag.source, CACHE_TEXTURE);
+  Bitmap* bitmap = images->Get(tag.source);
   float advance = 0.0f;
   if (bitmap && OVI_BitmapDrawable(bitmap)) {
     OV_Color colour_before;
@@ -142,7 +142,7 @@ float DrawImageTag(Font* font, const MarkupTag& tag, float pen_x, float line_y, 
     float k = tag.scale / d;
     int h97, y97;
     LetterA(font, &h97, &y97);
-    float v = static_cast<float>(static_cast<int>((h97 - y97) / 2 + 3.0f / d + y97 + tag.offset));
+    float v = static_cast<float>(OVI_TextUnits((h97 - y97) / 2 + 3.0f / d + y97 + tag.offset));
     float cx = pen_x + bitmap->width * k / 2, cy = line_y + v;
     if (place.transformed) {
       float x, y, angle = tag.angle + text_angle, scale = std::min(place.sx, place.sy) * k;
@@ -156,7 +156,6 @@ float DrawImageTag(Font* font, const MarkupTag& tag, float pen_x, float line_y, 
     service_table.OV_SetAlpha(&alpha_before);
   }
   if (tag.has_shader && service_table.shaders) service_table.shaders->SetShader(shader_before);
-  if (bitmap) OV_ReleaseBitmap(bitmap);
   return advance;
 }
 
@@ -171,16 +170,18 @@ float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
   place.sy = d * settings.scale_y;
   place.Decide(settings.angle);
   LayoutRules rules = Rules(font, true);
+  TextImages images;  // held until the text is drawn
+  rules.images = &images;
   std::vector<TextLine> lines =
-      OVI_LayOutText(font, text, length, static_cast<int>(settings.wrap_width / (d * settings.scale_x)), rules);
+      OVI_LayOutText(font, text, length, OVI_TextUnits(settings.wrap_width / (d * settings.scale_x)), rules);
   // Glyphs added from the TrueType font during layout are in the atlas before anything is drawn.
-  if (font->atlas_queued && OV_IsMainThread()) OV_RecreateFontAtlas(font);
+  if (OV_IsMainThread() && OVI_FontAtlasQueued(font)) OV_RecreateFontAtlas(font);
 
   float step = font->line_height / d;
   float line_y = place.oy;
   int count = static_cast<int>(lines.size());
   if (settings.flags & TEXT_FLAG_BOTTOM) line_y -= count * step;
-  else if (settings.flags & TEXT_FLAG_MIDDLE) line_y -= static_cast<int>(count * step * 0.5f);
+  else if (settings.flags & TEXT_FLAG_MIDDLE) line_y -= OVI_TextUnits(count * step * 0.5f);
   int widest = 0;
   for (const TextLine& line : lines) {
     widest = std::max(widest, line.width);
@@ -208,7 +209,7 @@ float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
           SelectTagShader(tag);
           break;
         case TAG_IMAGE: {
-          float advance = DrawImageTag(font, tag, pen_x, line_y, place, settings.angle);
+          float advance = DrawImageTag(font, tag, pen_x, line_y, place, settings.angle, &images);
           if (advance > 0.0f) {
             pen_x += advance;
             previous = -1;
@@ -238,11 +239,14 @@ float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
 TextSize Measure(Font* font, const char* format, va_list arguments) {
   TextSize none = {0.0f, 0.0f};
   if (!font || font->size == 0 || !format) return none;
-  const char* text = Format(format, arguments);
+  const char* text = Format(font, format, arguments);
   if (!*text || !OVI_TextCodes(font, text, &code_buffer)) return none;
   MutexGuard lock(MUTEX_GET_FONT);
+  LayoutRules rules = Rules(font, false);
+  TextImages images;  // held until the text is measured
+  rules.images = &images;
   return OVI_MeasureText(font, code_buffer.data(), code_buffer.size(), settings.wrap_width, settings.scale_x,
-                         settings.scale_y, Rules(font, false));
+                         settings.scale_y, rules);
 }
 
 }  // namespace
@@ -256,8 +260,8 @@ bool OVI_TextCodes(const Font* font, const char* text, std::vector<unsigned>* ou
   }
   while (*p) {
     unsigned code;
-    if (!DecodeUtf8(p, &code)) {
-      OV_LogLevel(LOG_ERROR, "error converting %s\n", text);
+    if (!OVI_DecodeUtf8(&p, &code)) {
+      ReportUnconvertible(text);
       out->clear();
       return false;
     }
@@ -287,7 +291,7 @@ float OV_CALL OV_DrawText(Font* font, const float* x, const float* y, const char
   if (!font || font->size < 1 || !format || !x || !y) return 0.0f;
   va_list arguments;
   va_start(arguments, format);
-  const char* text = Format(format, arguments);
+  const char* text = Format(font, format, arguments);
   va_end(arguments);
   if (!*text || !OVI_TextCodes(font, text, &code_buffer)) return 0.0f;
   MutexGuard lock(MUTEX_GET_FONT);

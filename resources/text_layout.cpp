@@ -29,10 +29,35 @@ int Advance(Font* font, unsigned code, int previous, int* index) {
 
 int ImageWidth(const MarkupTag& tag, const LayoutRules& rules) {
   if (!tag.has_source) return -1;
-  return (rules.image_width ? rules.image_width : OVI_MarkupImageWidth)(tag.source);
+  if (rules.image_width) return rules.image_width(tag.source);
+  return rules.images ? rules.images->Width(tag.source) : OVI_MarkupImageWidth(tag.source);
 }
 
 }  // namespace
+
+int OVI_TextUnits(float value) {
+  const float limit = 1.0e9f;
+  if (!(value == value)) return 0;
+  return static_cast<int>(value < -limit ? -limit : value > limit ? limit : value);
+}
+
+TextImages::~TextImages() {
+  for (auto& held : held_)
+    if (held.second) OV_ReleaseBitmap(held.second);
+}
+
+Bitmap* TextImages::Get(const char* source) {
+  for (auto& held : held_)
+    if (held.first == source) return held.second;
+  held_.emplace_back(source, OV_LoadBitmap(source, CACHE_TEXTURE));
+  return held_.back().second;
+}
+
+int TextImages::Width(const char* source) {
+  Bitmap* bitmap = Get(source);
+  if (!bitmap) return -1;
+  return bitmap->state == BITMAP_STATE_DONE && (bitmap->pixels || bitmap->hardware.has_texture) ? bitmap->width : -1;
+}
 
 int OVI_MarkupImageWidth(const char* source) {
   Bitmap* bitmap = OV_LoadBitmap(source, CACHE_TEXTURE);
@@ -64,7 +89,7 @@ int MeasureWordHeld(Font* font, const unsigned* text, size_t length, size_t posi
     int image = ImageWidth(tag, rules);
     if (image > 0) width += image * tag.scale / d;
   }
-  return static_cast<int>(width);
+  return OVI_TextUnits(width);
 }
 
 }  // namespace
@@ -110,12 +135,12 @@ std::vector<TextLine> OVI_LayOutText(Font* font, const unsigned* text, size_t le
     if (tag.kind == TAG_IMAGE) {
       int image = ImageWidth(tag, rules);
       if (image > 0) {
-        width = static_cast<int>(width + image * tag.scale / d);
+        width = OVI_TextUnits(width + image * tag.scale / d);
         previous = -1;
       }
     } else if (tag.kind == TAG_SCALE) {
       if (rules.warn_scale) OV_Report(LOG_WARNING, "|scale=x| tag is deprecated. Remove all references to it.");
-      if (tag.scale_value > 0.0f) wrap_width = static_cast<int>(wrap_width / tag.scale_value);
+      if (tag.scale_value > 0.0f) wrap_width = OVI_TextUnits(wrap_width / tag.scale_value);
     }
   }
   lines.push_back(TextLine{begin, length, width});
@@ -127,7 +152,7 @@ TextSize OVI_MeasureText(Font* font, const unsigned* text, size_t length, float 
   TextSize size = {0.0f, 0.0f};
   if (!font || font->size == 0 || !text || length == 0) return size;
   float d = DrawScale(font);
-  std::vector<TextLine> lines = OVI_LayOutText(font, text, length, static_cast<int>(wrap_width / d), rules);
+  std::vector<TextLine> lines = OVI_LayOutText(font, text, length, OVI_TextUnits(wrap_width / d), rules);
   int widest = 0;
   for (const TextLine& line : lines) widest = std::max(widest, line.width);
   size.width = widest * d * scale_x;

@@ -126,6 +126,14 @@ int OVI_GlobalFontLineHeight(int pixel_size) {
   return static_cast<int>(global.face->size->metrics.height >> 6);
 }
 
+int OVI_GlobalFontAscender(int pixel_size) {
+  MutexGuard lock(MUTEX_GET_FONT);
+  if (!global.face) return pixel_size;
+  if (pixel_size != global.pixel_size && FT_Set_Pixel_Sizes(global.face, 0, static_cast<FT_UInt>(pixel_size)) == 0)
+    global.pixel_size = pixel_size;
+  return static_cast<int>(global.face->size->metrics.ascender >> 6);
+}
+
 void OVI_CloseGlobalFont() {
   MutexGuard lock(MUTEX_GET_FONT);
   if (global.face) FT_Done_Face(global.face);

@@ -315,6 +315,14 @@ TEST_F(Console, EditingTheInputLine) {
       {OV_EVENT_CHARACTER, 8, nullptr, "ell", 3},       // Backspace
       {OV_EVENT_KEY_PRESSED, 39, nullptr, "ell", 3},    // Right at the end stays
       {OV_EVENT_CHARACTER, 7, nullptr, "ell", 3},       // control characters are not inserted
+      // Characters are stored as UTF-8; the cursor steps over whole characters.
+      {OV_EVENT_CHARACTER, 233, nullptr, "ell\xc3\xa9", 5},
+      {OV_EVENT_CHARACTER, 0x20ac, nullptr, "ell\xc3\xa9\xe2\x82\xac", 8},
+      {OV_EVENT_KEY_PRESSED, 37, nullptr, "ell\xc3\xa9\xe2\x82\xac", 5},  // Left
+      {OV_EVENT_KEY_PRESSED, 37, nullptr, "ell\xc3\xa9\xe2\x82\xac", 3},
+      {OV_EVENT_KEY_PRESSED, 46, nullptr, "ell\xe2\x82\xac", 3},  // Delete
+      {OV_EVENT_KEY_PRESSED, 39, nullptr, "ell\xe2\x82\xac", 6},  // Right
+      {OV_EVENT_CHARACTER, 8, nullptr, "ell", 3},                    // Backspace
   };
   for (const Step& step : steps) {
     if (step.type == 0) Text(step.text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/core_state.h"
+#include "base/threads.h"
 #include "data/data_base.h"
 #include "render/bitmap.h"
 #include "resources/atlas_packing.h"
@@ -89,7 +90,7 @@ TEST(FontFile, OlderVersionsReadTheirLayout) {
     EXPECT_EQ(g.y_offset, -3) << c.version;
     EXPECT_EQ(g.x_offset, c.x_offset) << c.version;
     EXPECT_EQ(g.advance, c.advance) << c.version;
-    ASSERT_NE(g.kerning, nullptr);
+    EXPECT_EQ(g.kerning != nullptr, c.version >= 4) << c.version;  // older files have no rows
     EXPECT_EQ(g.pixels[0], c.first_byte) << c.version;
     OVI_FreeGlyphs(&font);
   }
@@ -111,41 +112,60 @@ TEST(FontFile, ThreeHundredGlyphsComeBackWithTheirKerningRows) {
     }
     OVI_AppendGlyph(&font, g);
   }
-  font.glyphs[5].kerning[299] = -4;
+  // Rows: glyph 5's set after all were added; glyph 6's set while the font had 10 glyphs, so the
+  // file lengthens it with zeros.
+  ASSERT_TRUE(OVI_SetKerning(&font.glyphs[5], 299, -4, font.glyph_count));
+  ASSERT_TRUE(OVI_SetKerning(&font.glyphs[6], 3, 2, 10));
   font.glyphs[9].width = 0;  // a zero-width image writes no pixel bytes
   font.glyphs[9].height = 4;
   std::vector<unsigned char> bytes = OVI_WriteFontData(&font, 1);
-  // 12 + 6 + 16 header bytes; each glyph 15 bytes and its 300-byte row; glyph 7's 24 pixel bytes.
-  EXPECT_EQ(bytes.size(), 34u + 300u * (15 + 300) + 24);
+  // 12 + 6 + 16 header bytes; each glyph 15 bytes; two 300-byte rows; glyph 7's 24 pixel bytes.
+  EXPECT_EQ(bytes.size(), 34u + 300u * 15 + 2 * 300 + 24);
   Font back = {};
   ASSERT_TRUE(Read(&back, std::string(bytes.begin(), bytes.end())));
   ASSERT_EQ(back.glyph_count, 300);
   EXPECT_TRUE(back.utf8);
   EXPECT_EQ(back.size, 20);
   EXPECT_EQ(back.glyphs[299].code, 1299);
+  EXPECT_EQ(back.glyphs[5].kerning_length, 300);
   EXPECT_EQ(back.glyphs[5].kerning[299], -4);
+  EXPECT_EQ(back.glyphs[6].kerning_length, 300);
+  EXPECT_EQ(OVI_Kerning(&back.glyphs[6], 3), 2);
+  EXPECT_EQ(OVI_Kerning(&back.glyphs[6], 299), 0);
+  EXPECT_EQ(back.glyphs[8].kerning, nullptr);
   EXPECT_EQ(back.glyphs[7].width, 2);
   EXPECT_EQ(back.glyphs[9].pixels, nullptr);
   OVI_FreeGlyphs(&font);
   OVI_FreeGlyphs(&back);
 }
 
-// A glyph added later (as the TrueType font adds them) gets a row, and every row grows by a zero.
-TEST(FontFile, AnAddedGlyphGrowsEveryKerningRow) {
+// A file of many glyphs without kerning rows: the reader keeps no row for them (a zero-filled row
+// per glyph would take glyph count squared bytes: 400 MB for these 300 KB), and an added glyph
+// leaves the rows there are as they were, the new index kerning 0.
+TEST(FontFile, GlyphsWithoutKerningRowsKeepNone) {
+  const int count = 20000;
+  Bytes b = Header6(count);
+  for (int i = 0; i < count; ++i) b.I32(0x4e00 + i).U16(0).U16(0).U16(7).U8(0).U16(0).U16(0);
   Font font = {};
+  ASSERT_TRUE(Read(&font, b.data));
+  ASSERT_EQ(font.glyph_count, count);
+  int rows = 0;
+  for (int i = 0; i < count; ++i) rows += font.glyphs[i].kerning != nullptr;
+  EXPECT_EQ(rows, 0);
+  OVI_FreeGlyphs(&font);
+
   ASSERT_TRUE(Read(&font, HandFont()));
+  const signed char* row = font.glyphs[+'A'].kerning;
+  ASSERT_NE(row, nullptr);
   Glyph extra = {};
   extra.code = 0x263a;
-  OVI_AppendGlyph(&font, extra);
-  ASSERT_EQ(font.glyph_count, 257);
-  for (int i = 0; i < 257; ++i) EXPECT_EQ(font.glyphs[i].kerning[256], 0) << i;
-  EXPECT_EQ(font.glyphs[65].kerning[86], -2);
-  std::vector<unsigned char> bytes = OVI_WriteFontData(&font, 0);
-  Font back = {};
-  EXPECT_TRUE(Read(&back, std::string(bytes.begin(), bytes.end())));
-  EXPECT_EQ(back.glyph_count, 257);
+  ASSERT_NE(OVI_AppendGlyph(&font, extra), nullptr);
+  EXPECT_EQ(font.glyphs[+'A'].kerning, row);
+  EXPECT_EQ(font.glyphs[+'B'].kerning, nullptr);
+  EXPECT_EQ(OVI_Kerning(&font.glyphs[+'A'], 'V'), -2);
+  EXPECT_EQ(OVI_Kerning(&font.glyphs[+'A'], 256), 0);
+  EXPECT_EQ(OVI_Kerning(&font.glyphs[256], 'V'), 0);
   OVI_FreeGlyphs(&font);
-  OVI_FreeGlyphs(&back);
 }
 
 // ---- the table ----------------------------------------------------------------------------------
@@ -233,31 +253,40 @@ TEST_F(Fonts, AMissingCharacterComesFromTheTrueTypeFont) {
   Font* font = OVI_CreateTrueTypeFont("tt", 14);
   ASSERT_NE(font, nullptr);
   EXPECT_GT(font->line_height, 14);
-  Glyph* e = OVI_FindGlyph(font, 0xe9);  // e acute
-  ASSERT_NE(e, nullptr);
+  int e = OVI_FindGlyph(font, 0xe9);  // e acute
+  ASSERT_GE(e, 0);
   EXPECT_EQ(Logged("Adding glyph unicode 233."), 1);
-  EXPECT_GT(e->advance, 0);
-  EXPECT_GT(e->width, 0);
+  EXPECT_GT(font->glyphs[e].advance, 0);
+  EXPECT_GT(font->glyphs[e].width, 0);
   EXPECT_EQ(OVI_FindGlyph(font, 0xe9), e);  // added once
-  EXPECT_EQ(OVI_FindGlyph(font, 0x10fff0), nullptr);  // a private-use code DejaVu has no glyph for
+  // A private-use code DejaVu has no glyph for: reported once however often it is asked for.
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(OVI_FindGlyph(font, 0x10fff0), -1);
   EXPECT_EQ(Logged("Font 'tt' Missing unicode 1114096"), 1);
 }
 
-// One thread finds a glyph the font has while another adds characters from the TrueType font
-// (the array grows and moves): lookups and adds take turns (run under native-tsan too).
+// One thread looks up the characters the font has while another adds characters from the
+// TrueType font (the array grows and moves): every lookup finds its glyph, by index, and reading
+// it under the font mutex reads the glyph (run under native-tsan too).
 TEST_F(Fonts, LookupsAndAddsFromTheTrueTypeFontTakeTurns) {
   InstallGlobalFont();
   Font* font = OVI_CreateTrueTypeFont("tt", 14);
   ASSERT_NE(font, nullptr);
-  ASSERT_NE(OVI_FindGlyph(font, 'a'), nullptr);
+  const int known[] = {'a', 'b', 'c'};
+  std::vector<int> indices;
+  for (int code : known) indices.push_back(OVI_FindGlyph(font, code));
   std::thread worker([font] {
-    for (int code = 0x410; code < 0x470; ++code) OVI_FindGlyph(font, code);  // Cyrillic
+    for (int code = 0x410; code < 0x470; ++code) ASSERT_GE(OVI_FindGlyph(font, code), 0);  // Cyrillic
   });
-  int missed = 0;
-  for (int i = 0; i < 2000; ++i) missed += OVI_FindGlyph(font, 'a') == nullptr;
+  int wrong = 0;
+  for (int i = 0; i < 2000; ++i) {
+    int k = i % 3;
+    int index = OVI_FindGlyph(font, known[k]);
+    MutexGuard lock(MUTEX_GET_FONT);
+    wrong += index != indices[static_cast<size_t>(k)] || font->glyphs[index].code != known[k];
+  }
   worker.join();
-  EXPECT_EQ(missed, 0);
-  EXPECT_EQ(font->glyph_count, 1 + 0x60);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(font->glyph_count, 3 + 0x60);
 }
 
 // ---- the atlas packer ---------------------------------------------------------------------------

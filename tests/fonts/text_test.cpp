@@ -5,11 +5,15 @@
 #include <math.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/console.h"
 #include "base/core_state.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "base/key_codes.h"
 #include "base/platforms.h"
 #include "core/overlay.h"
@@ -303,18 +307,265 @@ TEST_F(Text, ImageTagsDrawAndGiveTheirBitmapBack) {
   EXPECT_EQ(coin->reference_count, references);
 }
 
-// A worker measuring text while the main thread draws: each thread formats its own text.
-TEST_F(Text, MeasuringOnAWorkerLeavesTheDrawnTextAlone) {
-  std::thread worker([this] {
-    for (int i = 0; i < 200; ++i) OV_GetTextWidth(font, "%s", "a much longer text on the worker thread");
+// A UTF-8 font's text as code points (false when it is not valid UTF-8).
+bool Decode(const std::string& text, std::vector<unsigned>* codes) {
+  Font utf8 = {};
+  utf8.utf8 = true;
+  return OVI_TextCodes(&utf8, text.c_str(), codes);
+}
+
+TEST(Utf8, TheDecoderTakesWellFormedTextOnly) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<unsigned> codes;  // empty: refused
+  } cases[] = {
+      {"ASCII", "Az", {'A', 'z'}},
+      {"two bytes", "\xc3\xa9", {0xe9}},
+      {"three bytes", "\xe2\x82\xac", {0x20ac}},
+      {"four bytes", "\xf0\x9f\x98\x80", {0x1f600}},
+      {"last code point", "\xf4\x8f\xbf\xbf", {0x10ffff}},
+      {"before the surrogates", "\xed\x9f\xbf", {0xd7ff}},
+      {"after the surrogates", "\xee\x80\x80", {0xe000}},
+      {"first surrogate", "\xed\xa0\x80", {}},
+      {"last surrogate", "\xed\xbf\xbf", {}},
+      {"surrogate pair as two characters", "\xed\xa0\xbd\xed\xb8\x80", {}},
+      {"beyond the last code point", "\xf4\x90\x80\x80", {}},
+      {"overlong slash", "\xc0\xaf", {}},
+      {"overlong three bytes", "\xe0\x80\xaf", {}},
+      {"lone continuation byte", "a\x80", {}},
+      {"Latin-1 byte", "caf\xe9", {}},
+      {"sequence cut short", "\xe2\x82", {}},
+      {"five-byte lead", "\xf8\x88\x80\x80\x80", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned> codes;
+    EXPECT_EQ(Decode(c.text, &codes), !c.codes.empty()) << c.what;
+    EXPECT_EQ(codes, c.codes) << c.what;
+  }
+}
+
+// Text made valid for a UTF-8 font, and text cut without splitting a character.
+TEST(Utf8, InvalidBytesBecomeReplacementCharactersAndCutsKeepWholeCharacters) {
+  const std::string replacement = Utf8(0xfffd);
+  struct Valid {
+    std::string text, valid;
+  } valid_cases[] = {
+      {"plain", "plain"},
+      {"caf\xe9.png", "caf" + replacement + ".png"},
+      {"\xed\xa0\x80", replacement + replacement + replacement},  // a surrogate: three stray bytes
+      {Utf8(0x20ac) + "|x|", Utf8(0x20ac) + "|x|"},
+      {"\xe2\x82", replacement + replacement},
+  };
+  for (const Valid& c : valid_cases) EXPECT_EQ(OVI_ValidUtf8(c.text.c_str()), c.valid) << c.text;
+  struct Cut {
+    std::string text;
+    size_t size, length;
+  } cut_cases[] = {
+      {"abc", 2, 2},
+      {Utf8(0xe9) + Utf8(0xe9), 3, 2},          // the second e acute would be cut in two
+      {"a" + Utf8(0x20ac), 3, 1},
+      {"a" + Utf8(0x20ac), 4, 4},
+      {Utf8(0x1f600), 3, 0},
+      {"caf\xe9", 4, 3},                      // a lead byte at the end: a character cut in two
+      {"ab\x80\x80\x80\x80", 6, 6},            // not UTF-8 at all: left to the decoder
+  };
+  for (const Cut& c : cut_cases) EXPECT_EQ(OVI_Utf8CutLength(c.text.c_str(), c.size), c.length) << c.text << " " << c.size;
+}
+
+// Font tests that need the TrueType font: a UTF-8 font whose every character comes from it.
+class TrueTypeText : public Text {
+ protected:
+  Font* tt = nullptr;
+  void SetUp() override {
+    Text::SetUp();
+    std::string bytes = ReadHostFile(GLOBAL_TTF);
+    ASSERT_FALSE(bytes.empty()) << GLOBAL_TTF;
+    Write("res://global.ttf", bytes);
+    tt = OVI_CreateTrueTypeFont("tt", 14);
+    ASSERT_NE(tt, nullptr);
+  }
+  void TearDown() override {
+    Text::TearDown();
+    OVI_CloseGlobalFont();
+  }
+  float DrawTT(float x, float y, const std::string& text) { return OV_DrawText(tt, &x, &y, "%s", text.c_str()); }
+  int GlyphsWithImages() {
+    int count = 0;
+    for (int i = 0; i < tt->glyph_count; ++i) count += tt->glyphs[i].pixels != nullptr;
+    return count;
+  }
+};
+
+// A worker measuring text adds the characters the font lacks (the glyph array grows and moves)
+// while the frames rebuild the font's atlas: the rebuild and the adds take turns, and every
+// character ends up drawable (run under native-tsan too).
+TEST_F(TrueTypeText, AWorkerAddsCharactersWhileFramesRebuildTheAtlas) {
+  std::atomic<bool> done(false);
+  std::string all;
+  for (unsigned code = 0x370; code < 0x530; ++code) all += Utf8(code);  // Greek and Cyrillic
+  std::thread worker([&] {
+    for (unsigned code = 0x370; code < 0x530; ++code) OV_GetTextWidth(tt, "a%s", Utf8(code).c_str());
+    done = true;
   });
-  int wrong = 0;
-  for (int i = 0; i < 200; ++i) {
+  while (!done) OVI_ProcessFontQueue();  // the frame's step
+  worker.join();
+  OVI_ProcessFontQueue();
+  renderer.Clear();
+  DrawTT(0, 20, "a" + all);
+  EXPECT_GT(GlyphsWithImages(), 300);
+  EXPECT_EQ(static_cast<int>(Corners().size()), GlyphsWithImages());
+}
+
+// A worker measuring text with characters the font lacks (it adds glyphs: the array moves and the
+// atlas is queued) while the main thread draws and the frames rebuild the atlas: the drawn text
+// keeps its width and its quads, and each thread formats its own text (run under native-tsan too).
+TEST_F(TrueTypeText, MeasuringOnAWorkerLeavesTheDrawnTextAlone) {
+  float width = DrawTT(0, 20, "ab");
+  ASSERT_GT(width, 0.0f);
+  ASSERT_EQ(Corners().size(), 2u);
+  std::atomic<bool> done(false);
+  std::thread worker([&] {
+    for (unsigned code = 0x370; code < 0x530; ++code)  // Greek and Cyrillic
+      OV_GetTextWidth(tt, "a much longer text on the worker thread %s", Utf8(code).c_str());
+    done = true;
+  });
+  int wrong_width = 0, wrong_quads = 0;
+  while (!done) {
     renderer.Clear();
-    wrong += Draw(0, 20, "ab") != 20.0f;
+    float drawn = DrawTT(0, 20, "ab");
+    wrong_width += drawn != width;
+    wrong_quads += Corners().size() != 2u;
+    OVI_ProcessFontQueue();
   }
   worker.join();
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(wrong_width, 0);
+  EXPECT_EQ(wrong_quads, 0);
+  for (unsigned code = 0x410; code < 0x450; ++code) EXPECT_GE(OVI_GlyphIndex(tt, static_cast<int>(code)), 0) << code;  // Cyrillic letters
+}
+
+// A font whose glyphs no longer fit one atlas keeps drawing the characters it drew before; only
+// the characters added since stay undrawn, and that is reported once.
+TEST_F(TrueTypeText, AFontThatNoLongerFitsItsAtlasKeepsDrawing) {
+  DrawTT(0, 20, "ab");
+  ASSERT_EQ(Corners().size(), 2u);
+  std::vector<std::pair<float, float>> before = Corners();
+  renderer.maximum_texture_size = 16;  // no atlas size fits any more
+  for (int frame = 0; frame < 3; ++frame) {
+    renderer.Clear();
+    DrawTT(0, 20, "abc");
+    OVI_ProcessFontQueue();
+    EXPECT_EQ(Corners(), before) << frame;  // a and b where they were; c not drawn
+  }
+  EXPECT_EQ(Logged("Font 'tt' no longer fits one atlas"), 1);
+}
+
+// Text longer than the format buffer is cut there; a character cut in two is left out, so the
+// rest of the text still decodes.
+TEST_F(TrueTypeText, TextCutAtTheBufferKeepsWholeCharacters) {
+  std::string e = Utf8(0xe9);
+  std::string fits, over;
+  for (int i = 0; i < (TEXT_FORMAT_BUFFER - 1) / 2; ++i) fits += e;  // 1,023 characters, 2,046 bytes
+  over = fits + e;                                                   // cut after 2,047 bytes
+  float width = OV_GetTextWidth(tt, "%s", fits.c_str());
+  EXPECT_GT(width, 0.0f);
+  EXPECT_FLOAT_EQ(OV_GetTextWidth(tt, "%s", over.c_str()), width);
+  EXPECT_FLOAT_EQ(DrawTT(0, 20, over), width);
+  EXPECT_EQ(Logged("error converting"), 0);
+}
+
+// The console draws with a UTF-8 font. A log line with a Latin-1 path and a character typed as
+// 233 (stored as UTF-8) are shown, bytes that are not UTF-8 as a replacement character, and the
+// log does not grow from frame to frame (the text that failed to convert was logged, that entry
+// failed in turn, and so on).
+TEST_F(TrueTypeText, TheConsoleShowsTextThatIsNotUtf8WithoutFeedingItsLog) {
+  const int toggle = 192;
+  AdoptDisplaySize(640, 480);  // room for the entries
+  OVI_StartLogging(true, false, 0);
+  OVI_ResetConsole(toggle);
+  ProgramEvent open = {};
+  open.type = OV_EVENT_KEY_PRESSED;
+  open.word[0] = toggle;
+  ASSERT_TRUE(OVI_ConsoleHandleEvent(&open));
+  ProgramEvent typed = {};
+  typed.type = OV_EVENT_CHARACTER;
+  typed.word[0] = 233;
+  OVI_ConsoleHandleEvent(&typed);
+  EXPECT_EQ(std::string(OVI_ConsoleInput()), Utf8(233));
+  OVI_AnimateConsole(1.0f);
+  // Shown while the input filters the entries: it holds the typed character too.
+  OV_Log("Loaded 'caf\xe9.png' (%s)", Utf8(233).c_str());
+  std::vector<int> entries;
+  for (int frame = 0; frame < 5; ++frame) {
+    renderer.Clear();
+    OVI_DrawDeveloperOverlay();
+    entries.push_back(OVI_LogEntryCount());
+  }
+  EXPECT_EQ(entries, std::vector<int>(5, entries[0]));
+  EXPECT_FALSE(Corners().empty());
+  EXPECT_GE(OVI_GlyphIndex(OVI_ConsoleFont(), 0xfffd), 0);  // the byte E9 shown as U+FFFD
+  EXPECT_EQ(Logged("error converting"), 0);
+  OVI_CloseConsole();
+  OVI_ForgetConsoleFont();
+}
+
+// A game that uses all 32 font records still has the console's font (the engine's own fonts have
+// records of their own), and nothing is logged frame after frame.
+TEST_F(TrueTypeText, AllThirtyTwoGameFontsLeaveTheConsoleItsFont) {
+  OVI_ResetFonts();  // the fixture's fonts and the console's go; the game takes all 32 records
+  for (int i = 0; i < FONT_SLOTS; ++i) ASSERT_NE(OV_GetFont(("!NONE" + std::to_string(i)).c_str()), nullptr) << i;
+  EXPECT_EQ(OVI_FontSlotsUsed(), FONT_SLOTS);
+  strcpy(core.program_features, "SHOW_FPS");
+  for (int frame = 0; frame < 3; ++frame) {
+    renderer.Clear();
+    OVI_DrawDeveloperOverlay();
+    EXPECT_FALSE(Corners().empty()) << frame;  // the frame rate is drawn
+  }
+  EXPECT_EQ(Logged("out of free fonts"), 0);
+  EXPECT_EQ(OVI_FontSlotsUsed(), FONT_SLOTS);
+  EXPECT_EQ(OV_GetFont("!NONE-one-more"), nullptr);  // the game's limit stays 32
+  OVI_ForgetConsoleFont();
+}
+
+// An uncompressed 32-bit TGA of one colour.
+std::string SolidTga(int width, int height) {
+  std::string file(18, '\0');
+  file[2] = 2;
+  file[12] = static_cast<char>(width);
+  file[14] = static_cast<char>(height);
+  file[16] = 32;
+  file[17] = 0x28;
+  for (int i = 0; i < width * height; ++i) file += std::string(4, '\xff');
+  return file;
+}
+
+// With reference counting off a released bitmap is destroyed: an image tag's bitmap is held for
+// the whole text, loaded once per draw or measure instead of once per pass over the text.
+TEST_F(Text, AnImageTagsBitmapIsLoadedOncePerText) {
+  Write("res://coin.tga", SolidTga(8, 8));
+  core.reference_counting = false;
+  Draw(100, 50, "x |img src='coin'| y");
+  EXPECT_EQ(Logged("..caching bitmap 'coin'"), 1);
+  EXPECT_EQ(Corners().size(), 3u);  // x, the coin, y
+  OV_GetTextWidth(font, "x |img src='coin'| y");
+  EXPECT_EQ(Logged("..caching bitmap 'coin'"), 2);
+  core.reference_counting = true;
+}
+
+// Scales far beyond any screen are clamped before they become integers: an image tag's scale and
+// a text scale of 0 (stored as 0.000001, which makes the wrap width huge).
+TEST_F(Text, HugeAndTinyScalesStayInRange) {
+  Bitmap* coin = OV_CreateBitmap("coin", 8, 8, 1);
+  ASSERT_NE(coin, nullptr);
+  for (const char* scale : {"1e30", "-1e30", "nan", "inf"}) {
+    std::string text = std::string("x|img src='coin' scale=") + scale + "|y";
+    EXPECT_GE(OV_GetTextWidth(font, "%s", text.c_str()), 0.0f) << scale;
+    Draw(0, 20, text.c_str());
+  }
+  float zero = 0, none = 0;
+  OV_SetTextScale(&zero, &zero, &none);
+  EXPECT_GE(Draw(0, 20, "one two"), 0.0f);
+  EXPECT_GE(OV_GetTextWidth(font, "one two"), 0.0f);
 }
 
 // The FPS counter draws with the engine's text and leaves the program's settings as they were.

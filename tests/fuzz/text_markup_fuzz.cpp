@@ -1,11 +1,17 @@
 // Fuzzes the markup reader and line layout: any text, bars and tags included, is split into
-// characters and tags inside its bounds and laid out into lines that cover it in order.
+// characters and tags inside its bounds and laid out into lines that cover it in order. The first
+// byte chooses: bit 0 the UTF-8 fonts' tag rules; bit 1 the UTF-8 path, where the rest is text as
+// a program hands it to a UTF-8 font (cut at the format buffer without splitting a character,
+// then decoded; text that is not UTF-8 stops there), otherwise one code per byte as Latin-1.
 #include <stdint.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "resources/fonts.h"
+#include "resources/text.h"
 #include "resources/text_layout.h"
 #include "resources/text_markup.h"
 
@@ -26,11 +32,29 @@ Font& TestFont() {
   return font;
 }
 
+// The codes of a UTF-8 text as the text operations read it; false when it is not UTF-8.
+bool Utf8Codes(const uint8_t* data, size_t size, std::vector<unsigned>* codes) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text = text.substr(0, strlen(text.c_str()));  // a NUL ends a formatted text
+  if (text.size() > TEXT_FORMAT_BUFFER - 1) text.resize(OVI_Utf8CutLength(text.c_str(), TEXT_FORMAT_BUFFER - 1));
+  Font utf8 = {};
+  utf8.utf8 = true;
+  if (!OVI_TextCodes(&utf8, text.c_str(), codes)) return false;
+  for (unsigned code : *codes)
+    if (code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code == 0) __builtin_trap();
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  std::vector<unsigned> text(data + 1, data + size);
+  std::vector<unsigned> text;
+  if (data[0] & 2) {
+    if (!Utf8Codes(data + 1, size - 1, &text)) return 0;
+  } else {
+    text.assign(data + 1, data + size);
+  }
   for (size_t p = 0; p < text.size();) {
     MarkupToken token = OVI_NextMarkupToken(text.data(), text.size(), p);
     if (token.next <= p || token.next > text.size()) __builtin_trap();
@@ -43,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p = token.next;
   }
   LayoutRules rules = {};
+  rules.utf8 = data[0] & 1;
   rules.line_limit = 1024;
   rules.image_width = ImageWidth;
   std::vector<TextLine> lines = OVI_LayOutText(&TestFont(), text.data(), text.size(), data[0] * 4, rules);

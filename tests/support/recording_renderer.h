@@ -25,6 +25,7 @@ class RecordingRenderer : public RendImpHeadless {
   std::vector<Draw> draws;
   int vertex_colour_order = 1;
   float pixel_centre = 0.0f;
+  int maximum_texture_size = 4096;
 
   void Clear() {
     calls.clear();
@@ -39,6 +40,7 @@ class RecordingRenderer : public RendImpHeadless {
   }
 
   int GetVertexColorOrder() override { return vertex_colour_order; }
+  int GetMaximumTextureSize() override { return maximum_texture_size; }
   void GetPixelCenterOffset(float* x, float* y) override { *x = *y = pixel_centre; }
   void Present() override { Record("Present"); }
   void Clear(float r, float g, float b) override { Record("Clear %g %g %g", r, g, b); }
