@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,12 +25,14 @@ namespace {
 int now_ms;
 int Clock() { return now_ms; }
 
-// Loads the paths it is told exist; every voice plays until stopped.
+// Loads the paths it is told exist (each a second long); a one-shot voice ends when its second
+// has passed on the sound clock, a looping one plays until stopped.
 class RecordingSound : public SoundImplementationNull {
  public:
   std::set<std::string> files;
   std::vector<std::string> tried, calls;
   std::set<int> playing;
+  std::map<int, int> ends;  // voice -> sound clock ms at which a one-shot voice ends
   int next_voice = 1, initialized = 0, shutdowns = 0;
   float last_volume = -1, music_volume = -1;
   bool fail_initialize = false;
@@ -54,6 +57,7 @@ class RecordingSound : public SoundImplementationNull {
   int PlaySound(Sound* sound, float volume, float, float, bool loop) override {
     calls.push_back(std::string("play ") + sound->name + (loop ? " loop" : ""));
     playing.insert(next_voice);
+    if (!loop) ends[next_voice] = now_ms + static_cast<int>(sound->duration * 1000);
     last_volume = volume;
     return next_voice++;
   }
@@ -62,7 +66,14 @@ class RecordingSound : public SoundImplementationNull {
     playing.erase(voice);
   }
   void SetVoiceVolume(int, float volume) override { last_volume = volume; }
-  bool IsVoicePlaying(int voice) override { return playing.count(voice) != 0; }
+  bool IsVoicePlaying(int voice) override {
+    return playing.count(voice) != 0 && (!ends.count(voice) || now_ms < ends[voice]);
+  }
+  int Plays() const {
+    int count = 0;
+    for (const std::string& call : calls) count += call.rfind("play ", 0) == 0;
+    return count;
+  }
   void PlayMusic(Sound* music, float volume) override {
     calls.push_back(std::string("music ") + music->name);
     music_volume = volume;
@@ -211,6 +222,21 @@ TEST_F(SoundApi, DelayedStartsAreCutToFifteenSeconds) {
   EXPECT_FALSE(OV_IsSoundPlaying(id));
 }
 
+// A countdown: one beep now and the same beep after 1, 2 and 3 s, each a second long, in 16 ms
+// frames. Each pending beep starts once, when the one before has just ended and is purged, and
+// each one stops through its own id.
+TEST_F(SoundApi, EveryDelayedStartPlaysOnce) {
+  Sound* beep = OV_LoadSound("sfx/shot");
+  std::vector<int> ids = {OV_PlaySound(beep, 1, 0, 1)};
+  for (int second = 1; second <= 3; ++second) ids.push_back(OV_PlaySoundEx(beep, 1, 0, 1, 0, static_cast<float>(second)));
+  for (int id : ids) ASSERT_NE(id, 0);
+  Frames(3500, 16);
+  EXPECT_EQ(recording.Plays(), 4);
+  for (int id : ids) OV_StopSound(id);
+  EXPECT_EQ(OVI_ActiveSoundInstances(), 0);
+  for (int voice : recording.playing) EXPECT_FALSE(recording.IsVoicePlaying(voice)) << "voice " << voice << " plays on";
+}
+
 TEST_F(SoundApi, SlidesAndFadesStepLinearlyAndEndOnTheTarget) {
   Sound* shot = OV_LoadSound("sfx/shot");
   struct Case {
@@ -300,17 +326,47 @@ TEST_F(SoundApi, AVideoReinitialisationRemakesTheBackEndAndReloads) {
   EXPECT_EQ(recording.tried, (std::vector<std::string>{"sfx/shot.wav", "music/theme.wav", "music/theme.ogg"}));
 }
 
-// The mixer behind the service table, over memory voices: a WAV from res:// plays at the volume
-// and pitch asked for, through the program's slots.
-TEST_F(SoundApi, TheMixerPlaysThroughTheServiceTable) {
-  MemoryVoiceLayer layer(false);
-  OVI_BrixSetVoiceLayer(&layer);
-  OVI_BrixSetFeeder(false);
-  Write("res://sfx/beep.wav", MakeWav(Pcm16(Sine(1000, 0.5, 22050, 2205)), {1, 22050, 16, 1, -1}));
-  OV_AddSearchPath("res://", 0);
-  OVI_ReinitializeSound();
-  EXPECT_STREQ(OVI_SoundImplementation()->GetName(), "Tarnwick Brix Mixer");
+// The real mixer behind the service table, over memory voices that move only when a test moves
+// them; the program's calls go through the slots.
+class MixerBehindTheTable : public SoundApi {
+ protected:
+  MemoryVoiceLayer layer{false};
   const EngineServices* ov = &service_table;
+  void SetUp() override {
+    SoundApi::SetUp();
+    OVI_BrixSetVoiceLayer(&layer);
+    OVI_BrixSetFeeder(false);
+    OV_AddSearchPath("res://", 0);
+    OVI_ReinitializeSound();
+    ASSERT_STREQ(OVI_SoundImplementation()->GetName(), "Tarnwick Brix Mixer");
+  }
+  void TearDown() override {
+    OVI_ResetSounds();
+    OVI_BrixSetVoiceLayer(nullptr);
+    OVI_BrixSetFeeder(true);
+    SoundApi::TearDown();
+  }
+  // The voice buffers playing now (the keep-alive buffer, made last, left out).
+  std::vector<MemoryVoiceBuffer*> Playing() {
+    std::vector<MemoryVoiceBuffer*> buffers = layer.Buffers(), out;
+    for (size_t i = 0; i + 1 < buffers.size(); ++i)
+      if (buffers[i]->Read().playing) out.push_back(buffers[i]);
+    return out;
+  }
+  // The device plays for ms while the frames and the feeder run every 25 ms.
+  void Play(int ms) {
+    for (int t = 0; t < ms; t += 25) {
+      layer.Advance(25);
+      now_ms += 25;
+      OVI_UpdateSound(0.025f);
+      OVI_BrixMixer()->update();
+    }
+  }
+};
+
+// A WAV from res:// plays at the volume, pan and pitch asked for.
+TEST_F(MixerBehindTheTable, PlaysThroughTheServiceTable) {
+  Write("res://sfx/beep.wav", MakeWav(Pcm16(Sine(1000, 0.5, 22050, 2205)), {1, 22050, 16, 1, -1}));
   Sound* beep = ov->OV_LoadSound("sfx/beep");
   ASSERT_NE(beep, nullptr);
   EXPECT_STREQ(beep->file, "sfx/beep.wav");
@@ -319,10 +375,9 @@ TEST_F(SoundApi, TheMixerPlaysThroughTheServiceTable) {
   ov->OV_SetSoundVolume(0.5f);
   int id = ov->OV_PlaySound(beep, 1.0f, -1.0f, 2.0f);
   ASSERT_NE(id, 0);
-  std::vector<MemoryVoiceBuffer*> playing;
-  for (MemoryVoiceBuffer* buffer : layer.Buffers())
-    if (buffer->Read().playing && buffer->Channels() == 1) playing.push_back(buffer);
+  std::vector<MemoryVoiceBuffer*> playing = Playing();
   ASSERT_EQ(playing.size(), 1u);
+  EXPECT_EQ(playing[0]->Channels(), 1);
   MemoryVoiceBuffer::Settings settings = playing[0]->Read();
   EXPECT_EQ(settings.attenuation, -1000);
   EXPECT_EQ(settings.pan, -10000);
@@ -334,10 +389,8 @@ TEST_F(SoundApi, TheMixerPlaysThroughTheServiceTable) {
   ov->OV_SetSoundVolume(1.0f);
   ov->OV_PlayMusic(beep, 1.0f, 0.0f);
   Frames(50);
-  MemoryVoiceBuffer* music = nullptr;
-  for (MemoryVoiceBuffer* buffer : layer.Buffers())
-    if (buffer->Read().playing && buffer->Channels() == 1) music = buffer;
-  ASSERT_NE(music, nullptr);
+  ASSERT_EQ(Playing().size(), 1u);
+  MemoryVoiceBuffer* music = Playing()[0];
   music->Record(true);
   for (int i = 0; i < 40; ++i) {
     music->Advance(25);
@@ -352,9 +405,32 @@ TEST_F(SoundApi, TheMixerPlaysThroughTheServiceTable) {
   }
   EXPECT_GT(heard.size(), 40000u);
   EXPECT_LT(longest, 20);  // a sine's zero crossings, not a gap
-  OVI_ResetSounds();
-  OVI_BrixSetVoiceLayer(nullptr);
-  OVI_BrixSetFeeder(true);
+}
+
+// Music paused (a pause menu) stays paused through a video re-initialisation (full screen
+// toggled from that menu), and then resumes, slides and stops as before.
+TEST_F(MixerBehindTheTable, PausedMusicStaysPausedThroughAReinitialisation) {
+  Write("res://music/loop.wav", MakeWav(Pcm16(Sine(441, 0.5, 44100, 44100))));
+  Sound* music = ov->OV_LoadSound("music/loop");
+  ov->OV_PlayMusic(music, 1.0f, 0.0f);
+  Play(100);
+  ASSERT_EQ(Playing().size(), 1u);
+  ov->OV_PauseMusic(1);
+  EXPECT_EQ(Playing().size(), 0u);
+  OVI_ReinitializeSound();
+  Play(100);
+  EXPECT_EQ(Playing().size(), 0u) << "paused music plays again";
+  EXPECT_EQ(ov->OV_GetMusic(), music);
+  ov->OV_PauseMusic(0);
+  ASSERT_EQ(Playing().size(), 1u);
+  ov->OV_SlideMusicVolume(0.5f, 0.2f);
+  Play(300);
+  ASSERT_EQ(Playing().size(), 1u);
+  EXPECT_EQ(Playing()[0]->Read().attenuation, -1000);
+  ov->OV_StopMusic(0.2f);
+  Play(300);
+  EXPECT_EQ(Playing().size(), 0u);
+  EXPECT_EQ(ov->OV_GetMusic(), nullptr);
 }
 
 }  // namespace
