@@ -252,25 +252,6 @@ TEST_F(Mixer, StreamedOggLoopsLikeMemory) {
   for (size_t i = 0; i + 30000 < heard.size(); i += 97) ASSERT_EQ(heard[i], heard[i + 30000]) << "frame " << i;
 }
 
-TEST_F(Mixer, PlayListsPlayTheirEntriesInTurn) {
-  BrixSample* list = brix->load_sample("list.mpl", BRIX_LOAD_CONTAINER);
-  samples.push_back(list);
-  for (short value : {100, 200, 300}) {
-    std::string wav = MakeWav(Pcm16(std::vector<short>(5000, value)));
-    list->entries[list->entry_count++] =
-        OVI_BrixSampleFromMemory("entry.wav", reinterpret_cast<const unsigned char*>(wav.data()), static_cast<int>(wav.size()), 0);
-  }
-  list->channels = 1;
-  list->rate = 44100;
-  int voice = brix->play(list, 1, 0, 1, 0);
-  MemoryVoiceBuffer* buffer = Buffer(voice);
-  Run(1000);
-  EXPECT_EQ(brix->get_state(voice), 1);
-  std::vector<short> heard = Shorts(buffer->Heard());
-  ASSERT_GT(heard.size(), 30000u);
-  for (size_t i = 0; i < 30000; ++i) ASSERT_EQ(heard[i], 100 * (1 + (i / 5000) % 3)) << "frame " << i;
-}
-
 // A fade moves the attenuation by the same rule as a set volume at every step and ends exactly
 // at its target.
 TEST_F(Mixer, FadesFollowTheVolumeRule) {

@@ -434,3 +434,95 @@ TEST_F(MixerBehindTheTable, PausedMusicStaysPausedThroughAReinitialisation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second of one 16-bit value (so that each entry of a play list shows in what is heard).
+std::string Level(short value, int channels = 1, int rate = 44100, int frames = 5000) {
+  return MakeWav(Pcm16(std::vector<short>(static_cast<size_t>(frames) * channels, value)), {channels, rate, 16, 1, -1});
+}
+
+std::vector<std::string> EntryNames(const Sound* sound) {
+  std::vector<std::string> names;
+  const BrixSample* list = static_cast<const BrixSample*>(sound->sample);
+  for (int i = 0; list && i < list->entry_count; ++i) names.push_back(list->entries[i]->name);
+  return names;
+}
+
+// Play lists are read line by line: blank lines and lines starting with a space or a tab are
+// skipped, a byte-order mark and trailing blanks are not part of a name, an entry that does not
+// load is left out, and the first entry that loads sets the format that every later one must have.
+TEST_F(MixerBehindTheTable, PlayListsTakeTheEntriesThatLoadAndShareAFormat) {
+  Write("res://a.wav", Level(100));
+  Write("res://b.wav", Level(200));
+  Write("res://low.wav", Level(300, 1, 22050));
+  Write("res://stereo.wav", Level(400, 2));
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> entries;  // empty: the list is not found
+    const char* differs;               // the entry named by the format message, if any
+  } cases[] = {
+      {"skipped lines", "a.wav\r\n\r\n b.wav\n\tb.wav\nb.wav\n", {"a.wav", "b.wav"}, nullptr},
+      {"another rate", "a.wav\nlow.wav\nb.wav", {"a.wav", "b.wav"}, "low.wav"},
+      {"other channels", "a.wav\nstereo.wav\n", {"a.wav"}, "stereo.wav"},
+      {"the rate of the first that loads", "missing.wav\nlow.wav\na.wav\n", {"low.wav"}, "a.wav"},
+      {"a missing first line", "missing.wav\na.wav\nb.wav\n", {"a.wav", "b.wav"}, nullptr},
+      {"byte-order mark and trailing blanks", "\xEF\xBB\xBF" "a.wav \nb.wav\t\r\n", {"a.wav", "b.wav"}, nullptr},
+      {"nothing that loads", "missing.wav\n", {}, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "list" + std::to_string(n++) + ".mpl";
+    Write("res://" + name, c.text);
+    CapturedLog().clear();
+    Sound* list = ov->OV_LoadSound(name.c_str());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(EntryNames(list), c.entries) << c.what;
+    EXPECT_EQ(Logged("Sound resource '" + name + "' not found.") > 0, c.entries.empty()) << c.what;
+    EXPECT_EQ(Logged("differs from the first play list sample."), c.differs ? 1 : 0) << c.what;
+    if (c.differs)
+      EXPECT_EQ(Logged(std::string("Sample format of '") + c.differs + "' differs from the first play list sample."), 1)
+          << c.what;
+    if (!c.entries.empty() && list->sample)
+      EXPECT_EQ(static_cast<const BrixSample*>(list->sample)->rate, c.entries[0] == "low.wav" ? 22050 : 44100) << c.what;
+  }
+}
+
+TEST_F(MixerBehindTheTable, PlayListsHoldSixtyFourEntries) {
+  std::string text;
+  for (int i = 0; i < 70; ++i) {
+    std::string name = "e" + std::to_string(i) + ".wav";
+    Write("res://" + name, Level(static_cast<short>(i + 1)));
+    text += name + "\n";
+  }
+  Write("res://long.mpl", text);
+  Sound* list = ov->OV_LoadSound("long.mpl");
+  std::vector<std::string> entries = EntryNames(list);
+  ASSERT_EQ(entries.size(), 64u);
+  EXPECT_EQ(entries.front(), "e0.wav");
+  EXPECT_EQ(entries.back(), "e63.wav");
+}
+
+// A play list from its file plays its entries in turn at their own rate and starts again with
+// the first.
+TEST_F(MixerBehindTheTable, PlayListsPlayTheirEntriesInTurn) {
+  for (short value : {100, 200, 300}) Write("res://low" + std::to_string(value) + ".wav", Level(value, 1, 22050));
+  Write("res://turns.mpl", "low100.wav\nlow200.wav\nlow300.wav\n");
+  Sound* list = ov->OV_LoadSound("turns.mpl");
+  int id = ov->OV_PlaySound(list, 1, 0, 1);
+  ASSERT_NE(id, 0);
+  ASSERT_EQ(Playing().size(), 1u);
+  MemoryVoiceBuffer* buffer = Playing()[0];
+  EXPECT_EQ(buffer->Read().frequency, 22050);
+  buffer->Record(true);
+  Play(2000);
+  EXPECT_TRUE(ov->OV_IsSoundPlaying(id));
+  std::vector<unsigned char> bytes = buffer->Heard();
+  std::vector<short> heard(bytes.size() / 2);
+  memcpy(heard.data(), bytes.data(), heard.size() * 2);
+  ASSERT_GT(heard.size(), 30000u);
+  for (size_t i = 0; i < 30000; ++i) ASSERT_EQ(heard[i], 100 * (1 + (i / 5000) % 3)) << "frame " << i;
+}
+
+}  // namespace
