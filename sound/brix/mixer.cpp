@@ -179,7 +179,7 @@ int ReadSample(Voice& voice, const BrixSample* sample, unsigned char* out, int b
     if (!voice.stream_open && !OpenStream(voice, sample)) return 0;
     bool rewound = false;
     while (done < bytes) {
-      int got = OVI_ReadOgg(&voice.decoder, out + done, bytes - done);
+      int got = OVI_ReadOgg(&voice.decoder, out + done, bytes - done, sample->links);
       done += got;
       if (got > 0) rewound = false;
       if (done >= bytes) break;
@@ -434,14 +434,58 @@ bool LoadWav(BrixSample* sample, const unsigned char* file, int size) {
   return true;
 }
 
+void ReportOgg(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ReportOgg(const char* name, const char* format, ...) {
+  if (!services || !services->OV_Report) return;
+  char why[256];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(why, sizeof why, format, arguments);
+  va_end(arguments);
+  services->OV_Report(1, "Bad format BRIX LoadSampleOGG '%s': %s", name, why);
+}
+
 bool LoadOgg(BrixSample* sample, const unsigned char* file, int size) {
   OggVorbis_File decoder;
   OggMemory memory;
-  if (!OVI_OpenOgg(&decoder, &memory, file, static_cast<size_t>(size))) return false;
-  vorbis_info* info = ov_info(&decoder, -1);
-  ogg_int64_t frames = ov_pcm_total(&decoder, -1);
-  if (!info || info->channels < 1 || info->channels > 2 || info->rate < 1 || frames < 0 ||
-      frames * 2 * info->channels > 0x7fffffff) {
+  if (!OVI_OpenOgg(&decoder, &memory, file, static_cast<size_t>(size))) {
+    ReportOgg(sample->name, "not an Ogg Vorbis file.");
+    return false;
+  }
+  vorbis_info* info = ov_info(&decoder, 0);
+  bool usable = false;
+  long long frames = 0;
+  if (!info) {
+    ReportOgg(sample->name, "not an Ogg Vorbis file.");
+  } else if (info->channels < 1 || info->channels > 2) {
+    ReportOgg(sample->name, "Channel count %d is not 1 or 2 as expected.", info->channels);
+  } else if (info->rate < 1 || info->rate > 384000) {
+    ReportOgg(sample->name, "Sample rate %ld is out of range.", info->rate);
+  } else {
+    // A chained file plays up to its first link of another format (a voice has one).
+    int links = OVI_OggLinks(&decoder);
+    for (int i = 0; i < links; ++i) {
+      ogg_int64_t link_frames = ov_pcm_total(&decoder, i);
+      if (link_frames > 0) frames += link_frames;
+    }
+    if (links < ov_streams(&decoder)) {
+      vorbis_info* other = ov_info(&decoder, links);
+      if (services && services->OV_LogLevel)
+        services->OV_LogLevel(OV_LOG_WARNING,
+                              "BRIX LoadSampleOGG '%s': link %d has %d channels at %ld Hz, unlike the first (%d at %ld "
+                              "Hz): the sound ends before it.",
+                              sample->name, links + 1, other ? other->channels : 0, other ? other->rate : 0L,
+                              info->channels, info->rate);
+    }
+    sample->links = links;
+    if (frames <= 0)
+      ReportOgg(sample->name, "holds no audio.");
+    else if (frames * 2 * info->channels > 0x7fffffff)
+      ReportOgg(sample->name, "decodes to more than 2 GB.");
+    else
+      usable = true;
+  }
+  if (!usable) {
     ov_clear(&decoder);
     return false;
   }
@@ -459,8 +503,8 @@ bool LoadOgg(BrixSample* sample, const unsigned char* file, int size) {
     sample->decoded_bytes = static_cast<int>(decoded);
   } else {
     sample->type = BRIX_SAMPLE_PCM;
-    sample->data = static_cast<unsigned char*>(calloc(1, decoded ? decoded : 1));
-    sample->data_bytes = OVI_ReadOgg(&decoder, sample->data, static_cast<int>(decoded));
+    sample->data = static_cast<unsigned char*>(calloc(1, decoded));
+    sample->data_bytes = OVI_ReadOgg(&decoder, sample->data, static_cast<int>(decoded), sample->links);
   }
   ov_clear(&decoder);
   return true;

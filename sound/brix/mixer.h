@@ -38,6 +38,7 @@ struct BrixSample {
   unsigned char* data;  // PCM, or the compressed file of a stream
   int data_bytes;
   int decoded_bytes;  // PCM bytes a stream decodes to
+  int links;          // Ogg: the leading links of a chained file that play (one format)
   BrixSample* entries[BRIX_MAX_PLAY_LIST];
   int entry_count;
 };

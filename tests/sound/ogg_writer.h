@@ -1,5 +1,6 @@
 // Encodes 16-bit PCM as an Ogg Vorbis file in memory with libvorbisenc, so that the tests make
-// their Ogg files as they run instead of keeping binary fixtures.
+// their Ogg files as they run instead of keeping binary fixtures. Files of different serial
+// numbers put one after the other make a chained file.
 #pragma once
 
 #include <string.h>
@@ -9,7 +10,7 @@
 
 #include <vorbis/vorbisenc.h>
 
-inline std::string EncodeOgg(const std::vector<short>& pcm, int channels, int rate) {
+inline std::string EncodeOgg(const std::vector<short>& pcm, int channels, int rate, int serial = 1) {
   std::string out;
   vorbis_info info;
   vorbis_info_init(&info);
@@ -21,7 +22,7 @@ inline std::string EncodeOgg(const std::vector<short>& pcm, int channels, int ra
   vorbis_block block;
   vorbis_block_init(&dsp, &block);
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
+  ogg_stream_init(&stream, serial);
   ogg_packet header, header_comment, header_code;
   vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
   ogg_stream_packetin(&stream, &header);
