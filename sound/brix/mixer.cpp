@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "os/ov_os.h"
 #include "sound/brix/memory_voices.h"
@@ -36,6 +37,14 @@ struct Voice {
   OggMemory decoder_memory;
   BrixSample* entry;  // play lists: the entry playing and its index
   int entry_index;
+  // The feeder produces a due half outside the lock into staging; while busy, the voice's
+  // decoding state (decoder, read position, play-list entry) is the feeder's alone. A voice
+  // stopped meanwhile has its stream closed by the feeder at the hand-over (close_pending), and
+  // the generation, changed by every play and stop, tells the hand-over that the half is stale.
+  bool busy;
+  bool close_pending;
+  unsigned generation;
+  unsigned char* staging;  // half a buffer
 };
 
 struct Mixer {
@@ -52,6 +61,7 @@ struct Mixer {
   unsigned last_update;
   bool updated_once;
   int segment_start;
+  bool decoding;  // the feeder is between taking due halves and handing them over
   Voice voices[BRIX_MAX_VOICES];
 };
 
@@ -61,6 +71,7 @@ VoiceLayer* chosen_layer;
 bool run_feeder = true;
 unsigned (*clock_function)() = nullptr;
 std::atomic<int> feeders_running{0};
+std::atomic<int> feeder_threads{0};  // started and not yet joined
 
 unsigned Now() { return clock_function ? clock_function() : OVOS_Milliseconds(); }
 
@@ -71,13 +82,56 @@ OVOS_CriticalSection* Lock() {
   return section;
 }
 
+// How long the lock was held at most (benchmarks), and how deep this thread holds it (the
+// observer of tests).
+std::atomic<long long> longest_hold_ns{0};
+thread_local int lock_depth = 0;
+thread_local std::chrono::steady_clock::time_point held_since;
+void (*produce_observer)(bool locked) = nullptr;
+
+void EnterLock() {
+  OVOS_EnterCriticalSection(Lock());
+  if (lock_depth++ == 0) held_since = std::chrono::steady_clock::now();
+}
+
+void LeaveLock() {
+  if (--lock_depth == 0) {
+    long long held =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - held_since).count();
+    long long longest = longest_hold_ns.load();
+    while (held > longest && !longest_hold_ns.compare_exchange_weak(longest, held)) {
+    }
+  }
+  OVOS_LeaveCriticalSection(Lock());
+}
+
 class Guard {
  public:
-  Guard() { OVOS_EnterCriticalSection(Lock()); }
-  ~Guard() { OVOS_LeaveCriticalSection(Lock()); }
+  Guard() { EnterLock(); }
+  ~Guard() { LeaveLock(); }
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 };
+
+// The lock, taken when the feeder is not decoding: for the entries that touch the decoding state
+// of voices other than one they just took (freeing a sample, play-list transitions, resuming
+// every voice). They wait for the feeder's pass to hand over, at most one pass of decoding.
+class IdleGuard {
+ public:
+  IdleGuard();
+  ~IdleGuard() { LeaveLock(); }
+  IdleGuard(const IdleGuard&) = delete;
+  IdleGuard& operator=(const IdleGuard&) = delete;
+};
+
+IdleGuard::IdleGuard() {
+  for (;;) {
+    EnterLock();
+    if (!mixer.decoding) return;
+    LeaveLock();
+    OVOS_Sleep(1);
+  }
+}
 
 void Trace(const char* format, ...) {
   if (!services || !services->OV_Log) return;
@@ -191,9 +245,10 @@ int ReadSample(Voice& voice, const BrixSample* sample, unsigned char* out, int b
   return done;
 }
 
-// Writes bytes of the voice's sound into out, silence where there is none.
-void Produce(Voice& voice, unsigned char* out, int bytes) {
-  BrixSample* sample = voice.sample;
+// Writes bytes of the voice's sound into out, silence where there is none. The sample and the
+// loop flag are passed in: the feeder reads them under the lock and decodes after leaving it.
+void Produce(Voice& voice, BrixSample* sample, bool loop, unsigned char* out, int bytes) {
+  if (produce_observer) produce_observer(lock_depth > 0);
   int done = 0;
   if (sample->type == BRIX_SAMPLE_PLAY_LIST && sample->entry_count > 0) {
     int empty_reads = 0;
@@ -213,7 +268,7 @@ void Produce(Voice& voice, unsigned char* out, int bytes) {
       if (voice.entry->type == BRIX_SAMPLE_STREAM) OpenStream(voice, voice.entry);
     }
   } else if (sample->type == BRIX_SAMPLE_PCM || sample->type == BRIX_SAMPLE_STREAM) {
-    done = ReadSample(voice, sample, out, bytes, voice.loop);
+    done = ReadSample(voice, sample, out, bytes, loop);
   }
   if (done < bytes) memset(out + done, 0, bytes - done);
 }
@@ -225,14 +280,33 @@ void FillHalf(Voice& voice, int half) {
     return;
   }
   int half_bytes = voice.buffer_bytes / 2;
-  Produce(voice, data + half * half_bytes, half_bytes);
+  Produce(voice, voice.sample, voice.loop, data + half * half_bytes, half_bytes);
+  voice.buffer->Unlock(data);
+  voice.half = 1 - half;
+}
+
+// Copies a half produced outside the lock into the device buffer.
+void HandOver(Voice& voice, int half, const unsigned char* pcm) {
+  unsigned char* data = voice.buffer->Lock();
+  if (!data) {
+    ReportDeviceError("Lock", 0);
+    return;
+  }
+  int half_bytes = voice.buffer_bytes / 2;
+  memcpy(data + half * half_bytes, pcm, half_bytes);
   voice.buffer->Unlock(data);
   voice.half = 1 - half;
 }
 
 void StopVoice(Voice& voice) {
   if (!voice.id) return;
-  CloseStream(voice);
+  ++voice.generation;
+  if (voice.busy) {
+    voice.close_pending = true;  // the feeder is decoding with it
+  } else {
+    CloseStream(voice);
+    voice.entry = nullptr;
+  }
   if (voice.sample) --voice.sample->use_count;
   if (voice.playing && --mixer.playing_count < 1) {
     mixer.playing_count = 0;
@@ -241,20 +315,15 @@ void StopVoice(Voice& voice) {
   if (voice.buffer) voice.buffer->Stop();
   voice.id = 0;
   voice.sample = nullptr;
-  voice.entry = nullptr;
   voice.playing = false;
   voice.fade_rate = 0;
 }
 
-// Tops up the half of the buffer that the play cursor has left.
-void Refill(Voice& voice) {
-  if (!voice.sample || !voice.id || !voice.buffer) return;
-  if (!voice.playing) {
-    FillHalf(voice, voice.half);
-    return;
-  }
+// The half of the buffer that the play cursor has left and that is due to be filled, or -1;
+// counts what was played since the last look, and stops a voice whose bytes have all been played.
+int DueHalf(Voice& voice) {
   int play, write;
-  if (!voice.buffer->GetPositions(&play, &write)) return;
+  if (!voice.buffer->GetPositions(&play, &write)) return -1;
   int advance = play - voice.last_play;
   if (advance < 0) advance += voice.buffer_bytes;
   voice.bytes_played += advance;
@@ -263,12 +332,24 @@ void Refill(Voice& voice) {
     voice.bytes_left -= advance;
     if (voice.bytes_left < 1) {
       StopVoice(voice);
-      return;
+      return -1;
     }
   }
   int half_bytes = voice.buffer_bytes / 2;
   int due = play < half_bytes ? 1 : 0;
-  if (due == voice.half && (write < half_bytes) == (play < half_bytes)) FillHalf(voice, due);
+  return due == voice.half && (write < half_bytes) == (play < half_bytes) ? due : -1;
+}
+
+// Tops up the half of the buffer that the play cursor has left, under the lock (a voice being
+// started, or resumed after the device lost it).
+void Refill(Voice& voice) {
+  if (!voice.sample || !voice.id || !voice.buffer) return;
+  if (!voice.playing) {
+    FillHalf(voice, voice.half);
+    return;
+  }
+  int due = DueHalf(voice);
+  if (due >= 0) FillHalf(voice, due);
 }
 
 void SetLoop(Voice& voice, bool loop) {
@@ -288,6 +369,8 @@ void ReleaseBuffers() {
     StopVoice(voice);
     if (voice.buffer) mixer.layer->DeleteBuffer(voice.buffer);
     voice.buffer = nullptr;
+    free(voice.staging);
+    voice.staging = nullptr;
   }
   if (mixer.keep_alive) mixer.layer->DeleteBuffer(mixer.keep_alive);
   mixer.keep_alive = nullptr;
@@ -318,6 +401,7 @@ void Shutdown() {
   if (feeder) {
     OVOS_WaitThread(feeder, 0xffffffffu);
     OVOS_CloseThread(feeder);
+    --feeder_threads;
   }
   Guard guard;
   if (mixer.layer) {
@@ -343,6 +427,7 @@ bool Init(int rate, int channels, void* window, int flags) {
   mixer.quit = false;
   mixer.updated_once = false;
   mixer.segment_start = 0;
+  mixer.decoding = false;
   mixer.own_layer = chosen_layer == nullptr;
   mixer.layer = chosen_layer;
   if (!mixer.layer) {
@@ -363,7 +448,8 @@ bool Init(int rate, int channels, void* window, int flags) {
     voice.channels = i >= mixer.voice_count - BRIX_STEREO_VOICES ? 2 : 1;
     voice.buffer_bytes = mixer.buffer_bytes;
     voice.buffer = mixer.layer->CreateBuffer(voice.channels, rate, mixer.buffer_bytes);
-    if (!voice.buffer) {
+    voice.staging = static_cast<unsigned char*>(malloc(mixer.buffer_bytes / 2));
+    if (!voice.buffer || !voice.staging) {
       ReportDeviceError("CreateSoundBuffer", 0);
       ReleaseBuffers();
       mixer.layer->Close();
@@ -384,7 +470,10 @@ bool Init(int rate, int channels, void* window, int flags) {
     mixer.keep_alive->Play();
   }
   mixer.running = mixer.active = true;
-  if (run_feeder) mixer.feeder = OVOS_StartThread(FeederThread, nullptr);
+  if (run_feeder) {
+    mixer.feeder = OVOS_StartThread(FeederThread, nullptr);
+    if (mixer.feeder) ++feeder_threads;
+  }
   return true;
 }
 
@@ -557,7 +646,7 @@ BrixSample* LoadSample(const char* name, int flags) {
 void FreeSample(BrixSample* sample) {
   if (!sample) return;
   {
-    Guard guard;
+    IdleGuard guard;  // not while the feeder decodes from it
     for (int i = 0; i < mixer.voice_count; ++i)
       if (mixer.voices[i].id && (mixer.voices[i].sample == sample || mixer.voices[i].entry == sample))
         StopVoice(mixer.voices[i]);
@@ -573,7 +662,8 @@ int Play(BrixSample* sample, float volume, float pan, float pitch, int flags) {
   if (!mixer.running || !sample) return 0;
   Voice* voice = nullptr;
   for (int i = 0; i < mixer.voice_count && !voice; ++i)
-    if (!mixer.voices[i].id && mixer.voices[i].buffer && mixer.voices[i].channels == sample->channels)
+    if (!mixer.voices[i].id && !mixer.voices[i].busy && mixer.voices[i].buffer &&
+        mixer.voices[i].channels == sample->channels)
       voice = &mixer.voices[i];
   if (!voice) {
     Trace("BRIX out of free sound channels, not playing '%s'..", sample->name);
@@ -581,6 +671,7 @@ int Play(BrixSample* sample, float volume, float pan, float pitch, int flags) {
   }
   voice->id = mixer.next_id++;
   if (mixer.next_id <= 0) mixer.next_id = 1;
+  ++voice->generation;
   voice->fade_rate = 0;
   voice->fade_target = 1;
   CloseStream(*voice);
@@ -733,30 +824,65 @@ void StepFade(Voice& voice, float dt) {
   ApplyVolume(voice);
 }
 
+// One pass of the feeder. Under the lock: the fades step and the halves that are due are taken.
+// Without it: each due half is produced into its voice's staging buffer (decoding a stream is the
+// slow part). Then, under the lock one voice at a time, each half goes into its device buffer
+// unless the voice was stopped or started again meanwhile.
 void Update() {
-  Guard guard;
-  if (!mixer.running) return;
-  unsigned now = Now();
-  if (!mixer.updated_once) {
-    mixer.updated_once = true;
-    mixer.last_update = now;
-  }
-  float dt = static_cast<float>(now - mixer.last_update) / 1000.0f;
-  mixer.last_update = now;
-  for (int i = 0; i < mixer.voice_count; ++i) {
-    Voice& voice = mixer.voices[i];
-    if (!voice.buffer || !voice.id || !voice.playing) continue;
-    if (voice.fade_rate != 0) {
-      if (dt <= 0) continue;
-      StepFade(voice, dt);
-      if (!voice.id) continue;
+  struct Due {
+    Voice* voice;
+    BrixSample* sample;
+    bool loop;
+    int half;
+    unsigned generation;
+  } due[BRIX_MAX_VOICES];
+  int count = 0;
+  int half_bytes = 0;
+  {
+    Guard guard;
+    if (!mixer.running) return;
+    unsigned now = Now();
+    if (!mixer.updated_once) {
+      mixer.updated_once = true;
+      mixer.last_update = now;
     }
-    Refill(voice);
+    float dt = static_cast<float>(now - mixer.last_update) / 1000.0f;
+    mixer.last_update = now;
+    half_bytes = mixer.buffer_bytes / 2;
+    for (int i = 0; i < mixer.voice_count; ++i) {
+      Voice& voice = mixer.voices[i];
+      if (!voice.buffer || !voice.id || !voice.playing || voice.busy) continue;
+      if (voice.fade_rate != 0) {
+        if (dt <= 0) continue;
+        StepFade(voice, dt);
+        if (!voice.id) continue;
+      }
+      if (!voice.sample) continue;
+      int half = DueHalf(voice);
+      if (half < 0) continue;
+      voice.busy = true;
+      due[count++] = {&voice, voice.sample, voice.loop, half, voice.generation};
+    }
+    if (count == 0) return;
+    mixer.decoding = true;
+  }
+  for (int i = 0; i < count; ++i) Produce(*due[i].voice, due[i].sample, due[i].loop, due[i].voice->staging, half_bytes);
+  for (int i = 0; i < count; ++i) {
+    Guard guard;
+    Voice& voice = *due[i].voice;
+    voice.busy = false;
+    if (voice.close_pending) {
+      voice.close_pending = false;
+      CloseStream(voice);
+      voice.entry = nullptr;
+    }
+    if (voice.generation == due[i].generation && voice.id) HandOver(voice, due[i].half, voice.staging);
+    if (i == count - 1) mixer.decoding = false;
   }
 }
 
 void SetActive(bool active) {
-  Guard guard;
+  IdleGuard guard;
   if (!mixer.running || mixer.active == active) return;
   mixer.active = active;
   for (int i = 0; i < mixer.voice_count; ++i) {
@@ -798,7 +924,7 @@ int StartOver(Voice& old, BrixSample* list, float volume, bool keep_position) {
 }
 
 void PlaySegment(int id, BrixSample* list, int segment, int transition) {
-  Guard guard;
+  IdleGuard guard;
   if (!mixer.running) return;
   static int last_seen = 0;
   if (id != last_seen) {
@@ -865,6 +991,14 @@ VoiceBuffer* OVI_BrixVoiceBuffer(int id) {
 }
 
 int OVI_BrixFeedersRunning() { return feeders_running.load(); }
+int OVI_BrixFeederThreads() { return feeder_threads.load(); }
+
+double OVI_BrixLongestLockHold(bool reset) {
+  long long ns = reset ? longest_hold_ns.exchange(0) : longest_hold_ns.load();
+  return static_cast<double>(ns) / 1e6;
+}
+
+void OVI_BrixSetProduceObserver(void (*observer)(bool locked)) { produce_observer = observer; }
 
 BrixSample* OVI_BrixSampleFromMemory(const char* name, const unsigned char* data, int size, int flags) {
   BrixSample* sample = NewSample(name, flags);

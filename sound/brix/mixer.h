@@ -88,6 +88,14 @@ void OVI_BrixSetClock(unsigned (*clock)());
 VoiceBuffer* OVI_BrixVoiceBuffer(int voice);
 // How many feeder threads are inside their loop (at most one).
 int OVI_BrixFeedersRunning();
+// How many feeder threads were started and not yet joined (one while the mixer runs with its
+// feeder): counted when they are made, so a second one shows before it has run at all.
+int OVI_BrixFeederThreads();
+// The longest time any thread held the mixer's lock, in milliseconds, since the last reset.
+double OVI_BrixLongestLockHold(bool reset);
+// Tests: called each time a voice's sound is produced (decoded or copied), with whether the
+// calling thread holds the mixer's lock.
+void OVI_BrixSetProduceObserver(void (*observer)(bool locked));
 
 // A sample from a file already in memory (name ends in ".ogg": Ogg Vorbis, else WAV); failures
 // are reported like a file's and give a sample of type 0. Free with the table's free_sample.

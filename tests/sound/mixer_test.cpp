@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "os/ov_os.h"
 #include "core/service_table.h"
 #include "sound/brix/memory_voices.h"
 #include "sound/brix/mixer.h"
@@ -419,18 +420,59 @@ TEST_F(Mixer, SoundFilesWithoutSoundAreReported) {
   }
 }
 
-TEST(MixerLifecycle, NoDeviceMeansNoMixer) {
-  MemoryVoiceLayer layer(false);
-  layer.FailOpen(true);
-  OVI_BrixSetVoiceLayer(&layer);
-  EXPECT_FALSE(brix->init(44100, 64, nullptr, 0));
-  EXPECT_EQ(brix->play(nullptr, 1, 0, 1, 0), 0);
-  EXPECT_EQ(brix->get_pitch(1), 1.0f);  // not running
-  OVI_BrixSetVoiceLayer(nullptr);
+int produced_locked, produced_unlocked;
+void CountProduce(bool locked) { ++(locked ? produced_locked : produced_unlocked); }
+
+// The feeder decodes outside the lock, so that the main thread's calls never wait on a decode:
+// every half that an update produces for a streamed and a memory voice is produced
+// without the lock held.
+TEST_F(Mixer, TheFeederDecodesOutsideTheLock) {
+  std::string ogg = Link(441, 2, 44100, 30000, 1);
+  BrixSample* stream = OVI_BrixSampleFromMemory("stream.ogg", reinterpret_cast<const unsigned char*>(ogg.data()),
+                                                static_cast<int>(ogg.size()), BRIX_LOAD_STREAM);
+  samples.push_back(stream);
+  BrixSample* memory = Wav(MakeWav(Pcm16(Ramp(30000))));
+  ASSERT_NE(brix->play(stream, 1, 0, 1, BRIX_PLAY_LOOP), 0);
+  ASSERT_NE(brix->play(memory, 1, 0, 1, BRIX_PLAY_LOOP), 0);
+  produced_locked = produced_unlocked = 0;
+  OVI_BrixSetProduceObserver(CountProduce);
+  Run(2000);
+  OVI_BrixSetProduceObserver(nullptr);
+  EXPECT_GT(produced_unlocked, 8);  // the stereo stream refills 4 times a second, the mono ramp twice
+  EXPECT_EQ(produced_locked, 0);
 }
 
-// The main thread plays, changes, fades and stops voices while the feeder refills them, and the
-// mixer is initialised again in between: one feeder at a time, joined before the voices go.
+// Without a device there is no mixer: a sample that a running mixer plays is refused, and the
+// getters answer their not-running values; once the device opens, the same sample plays.
+TEST(MixerLifecycle, NoDeviceMeansNoMixer) {
+  StartEngine();
+  OVI_BrixSetServices(&service_table);
+  OVI_BrixSetFeeder(false);
+  MemoryVoiceLayer layer(false);
+  OVI_BrixSetVoiceLayer(&layer);
+  std::string wav = MakeWav(Pcm16(Ramp(1000)));
+  BrixSample* sample =
+      OVI_BrixSampleFromMemory("a.wav", reinterpret_cast<const unsigned char*>(wav.data()), static_cast<int>(wav.size()), 0);
+  layer.FailOpen(true);
+  EXPECT_FALSE(brix->init(44100, 64, nullptr, 0));
+  EXPECT_EQ(brix->play(sample, 1, 0, 1, 0), 0);
+  EXPECT_EQ(brix->get_pitch(1), 1.0f);  // not running
+  EXPECT_EQ(brix->get_master_volume(), 0.0f);
+  layer.FailOpen(false);
+  ASSERT_TRUE(brix->init(44100, 64, nullptr, 0));
+  int voice = brix->play(sample, 1, 0, 1, 0);
+  EXPECT_NE(voice, 0);
+  EXPECT_EQ(brix->get_state(voice), 1);
+  brix->shutdown();
+  brix->free_sample(sample);
+  OVI_BrixSetVoiceLayer(nullptr);
+  OVI_BrixSetFeeder(true);
+}
+
+// The main thread plays, changes, fades and stops voices (memory and streamed, so that the
+// feeder decodes outside the lock meanwhile) and frees a sample while the feeder refills them,
+// and the mixer is initialised again in between: one feeder at a time, joined before the voices
+// go. Run under native-tsan as well.
 TEST(MixerLifecycle, MainThreadAndFeederShareTheVoices) {
   StartEngine();
   OVI_BrixSetServices(&service_table);
@@ -438,21 +480,30 @@ TEST(MixerLifecycle, MainThreadAndFeederShareTheVoices) {
   OVI_BrixSetVoiceLayer(&layer);
   OVI_BrixSetFeeder(true);
   std::string wav = MakeWav(Pcm16(Ramp(20000)));
-  BrixSample* sample =
-      OVI_BrixSampleFromMemory("a.wav", reinterpret_cast<const unsigned char*>(wav.data()), static_cast<int>(wav.size()), 0);
+  std::string ogg = EncodeOgg(Sine(441, 0.5, 44100, 40000), 1, 44100);
+  auto load = [](const std::string& bytes, const char* name, int flags) {
+    return OVI_BrixSampleFromMemory(name, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                    static_cast<int>(bytes.size()), flags);
+  };
+  BrixSample* sample = load(wav, "a.wav", 0);
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(brix->init(44100, 64, nullptr, 0));
     ASSERT_TRUE(brix->init(44100, 64, nullptr, 0));  // again, without a shutdown between
-    EXPECT_EQ(OVI_BrixFeedersRunning() <= 1, true);
+    EXPECT_EQ(OVI_BrixFeederThreads(), 1);
+    BrixSample* stream = load(ogg, "b.ogg", BRIX_LOAD_STREAM);
     for (int i = 0; i < 200; ++i) {
-      int voice = brix->play(sample, 0.5f, 0.1f, 1.0f, i % 2 ? BRIX_PLAY_LOOP : 0);
+      int voice = brix->play(i % 4 == 1 ? stream : sample, 0.5f, 0.1f, 1.0f, i % 2 ? BRIX_PLAY_LOOP : 0);
       brix->set_volume(voice, 0.25f);
       brix->set_pan(-1, 0.5f);
       brix->fade(voice, 0.0f, 0.05f);
       if (i % 3 == 0) brix->stop(voice);
       if (i % 50 == 0) brix->set_master_volume(0.5f);
+      brix->get_state(voice);
+      if (i % 20 == 0) OVOS_Sleep(5);  // the feeder's passes fall among the calls
     }
+    brix->free_sample(stream);  // stops its voices, waiting for a pass that decodes from it
     brix->shutdown();
+    EXPECT_EQ(OVI_BrixFeederThreads(), 0);
     EXPECT_EQ(OVI_BrixFeedersRunning(), 0);
   }
   brix->free_sample(sample);
