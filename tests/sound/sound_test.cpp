@@ -526,3 +526,76 @@ TEST_F(MixerBehindTheTable, PlayListsPlayTheirEntriesInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pan, pitch, volume, pause and looping of an instance reach its voice through the service
+// table; a voice that stops looping ends after its sample.
+TEST_F(MixerBehindTheTable, InstanceSettingsReachTheVoice) {
+  Write("res://sfx/hum.wav", Level(1000, 1, 44100, 4410));  // 0.1 s
+  Sound* hum = ov->OV_LoadSound("sfx/hum");
+  int id = ov->OV_PlaySoundEx(hum, 1, 0, 1, 1, 0);
+  ASSERT_EQ(Playing().size(), 1u);
+  MemoryVoiceBuffer* voice = Playing()[0];
+  ov->OV_SetSoundPan(id, 0.5f);
+  ov->OV_SetSoundPitch(id, 0.5f);
+  ov->OV_SetSoundInstanceVolume(id, 0.5f);
+  MemoryVoiceBuffer::Settings settings = voice->Read();
+  EXPECT_EQ(settings.pan, 5000);
+  EXPECT_EQ(settings.frequency, 22050);
+  EXPECT_EQ(settings.attenuation, -1000);
+  ov->OV_PauseSound(id, 1);
+  EXPECT_FALSE(voice->Read().playing);
+  Play(500);
+  EXPECT_TRUE(ov->OV_IsSoundPlaying(id));  // paused, not ended
+  ov->OV_PauseSound(id, 0);
+  EXPECT_TRUE(voice->Read().playing);
+  Play(1000);
+  EXPECT_TRUE(ov->OV_IsSoundPlaying(id));  // still looping
+  ov->OV_SetSoundLooping(id, 0);
+  Play(1000);  // the rest of the sample at half speed, then it ends
+  EXPECT_FALSE(ov->OV_IsSoundPlaying(id));
+  EXPECT_FALSE(voice->Read().playing);
+}
+
+// An .mp3 file is taken without data (a warning says so): the sound is found and plays nothing.
+TEST_F(MixerBehindTheTable, Mp3FilesAreAcceptedWithoutData) {
+  Write("res://sfx/old.mp3", "ID3 not really an mp3");
+  Sound* old = ov->OV_LoadSound("sfx/old");
+  ASSERT_NE(old, nullptr);
+  EXPECT_STREQ(old->file, "sfx/old.mp3");
+  EXPECT_EQ(old->sample, nullptr);
+  EXPECT_EQ(old->duration, 0.0f);
+  EXPECT_GT(Logged("SoundImplementation BRIX pretending it can load mp3."), 0);
+  EXPECT_EQ(Logged("Sound resource 'sfx/old' not found."), 0);
+  ov->OV_PlaySound(old, 1, 0, 1);
+  EXPECT_EQ(Playing().size(), 0u);
+}
+
+// With reference counting off a release gives the sample back and frees the record's slot; the
+// next load takes the slot again and loads the file again.
+TEST_F(MixerBehindTheTable, ReleasingWithoutReferenceCountingFreesTheRecord) {
+  core.reference_counting = false;
+  Write("res://sfx/a.wav", Level(100));
+  Write("res://sfx/b.wav", Level(200));
+  Sound* a = ov->OV_LoadSound("sfx/a");
+  Sound* b = ov->OV_LoadSound("sfx/b");
+  ASSERT_NE(a->sample, nullptr);
+  ov->OV_ReleaseSound(a);
+  EXPECT_EQ(a->name, nullptr);
+  EXPECT_EQ(a->sample, nullptr);
+  EXPECT_EQ(a->data_size, 0);
+  EXPECT_EQ(ov->OV_GetSoundEx("sfx/a", OV_SOUND_FIND_ONLY), nullptr);
+  Sound* again = ov->OV_LoadSound("sfx/b2");  // a new name takes the free slot
+  EXPECT_EQ(again, a);
+  Sound* c = ov->OV_LoadSound("sfx/a");
+  EXPECT_NE(c->sample, nullptr);
+  EXPECT_EQ(OVI_SoundSlotsUsed(), 3);
+  EXPECT_NE(ov->OV_PlaySound(c, 1, 0, 1), 0);
+  ov->OV_ReleaseSound(b);
+  ov->OV_ReleaseSound(c);  // its voice stops with its sample
+  EXPECT_EQ(Playing().size(), 0u);
+  core.reference_counting = true;
+}
+
+}  // namespace
