@@ -5,9 +5,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 #include "os/ov_os.h"
 #include "sound/brix/memory_voices.h"
@@ -32,8 +34,7 @@ struct Voice {
   long long bytes_left;  // -1 while looping
   long long bytes_played;
   long long read_position;  // bytes into a PCM sample
-  bool stream_open;
-  OggVorbis_File decoder;
+  OggVorbis_File* decoder;  // an open stream's decoder (null: none)
   OggMemory decoder_memory;
   BrixSample* entry;  // play lists: the entry playing and its index
   int entry_index;
@@ -82,27 +83,57 @@ OVOS_CriticalSection* Lock() {
   return section;
 }
 
+// Decoders of stopped voices, closed after the lock is left (closing one frees its buffers,
+// which takes long enough to matter when every voice stops at once).
+std::vector<OggVorbis_File*> retired_decoders;  // under the lock
+
+void ClearDecoder(OggVorbis_File* decoder) {
+  ov_clear(decoder);
+  delete decoder;
+}
+
 // How long the lock was held at most (benchmarks), and how deep this thread holds it (the
 // observer of tests).
-std::atomic<long long> longest_hold_ns{0};
+std::atomic<long long> longest_hold_ns{0}, longest_work_ns{0};
 thread_local int lock_depth = 0;
 thread_local std::chrono::steady_clock::time_point held_since;
+thread_local long long worked_since;
+
+// The calling thread's CPU time in nanoseconds (-1 where there is no precise clock for it): a
+// hold measured with it leaves out the time the holder was not running.
+long long ThreadCpuNs() {
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
+  timespec now;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) return now.tv_sec * 1000000000LL + now.tv_nsec;
+#endif
+  return -1;
+}
+
+void RecordLongest(std::atomic<long long>& longest_ns, long long held) {
+  long long longest = longest_ns.load();
+  while (held > longest && !longest_ns.compare_exchange_weak(longest, held)) {
+  }
+}
 void (*produce_observer)(bool locked) = nullptr;
 
 void EnterLock() {
   OVOS_EnterCriticalSection(Lock());
-  if (lock_depth++ == 0) held_since = std::chrono::steady_clock::now();
+  if (lock_depth++ == 0) {
+    held_since = std::chrono::steady_clock::now();
+    worked_since = ThreadCpuNs();
+  }
 }
 
 void LeaveLock() {
+  std::vector<OggVorbis_File*> closing;
   if (--lock_depth == 0) {
-    long long held =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - held_since).count();
-    long long longest = longest_hold_ns.load();
-    while (held > longest && !longest_hold_ns.compare_exchange_weak(longest, held)) {
-    }
+    closing.swap(retired_decoders);
+    RecordLongest(longest_hold_ns, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - held_since).count());
+    if (worked_since >= 0) RecordLongest(longest_work_ns, ThreadCpuNs() - worked_since);
   }
   OVOS_LeaveCriticalSection(Lock());
+  for (OggVorbis_File* decoder : closing) ClearDecoder(decoder);
 }
 
 class Guard {
@@ -200,16 +231,29 @@ long long SampleLength(const BrixSample* sample) {
   }
 }
 
+// Closes the voice's stream now: by whoever owns the voice's decoding state outside the lock (the
+// feeder producing a half, a play producing its first one).
 void CloseStream(Voice& voice) {
-  if (voice.stream_open) ov_clear(&voice.decoder);
-  voice.stream_open = false;
+  if (voice.decoder) ClearDecoder(voice.decoder);
+  voice.decoder = nullptr;
+  voice.read_position = 0;
+}
+
+// The same under the lock: the decoder is closed when the lock is left.
+void RetireStream(Voice& voice) {
+  if (voice.decoder) retired_decoders.push_back(voice.decoder);
+  voice.decoder = nullptr;
   voice.read_position = 0;
 }
 
 bool OpenStream(Voice& voice, const BrixSample* sample) {
   CloseStream(voice);
-  voice.stream_open = OVI_OpenOgg(&voice.decoder, &voice.decoder_memory, sample->data, sample->data_bytes);
-  return voice.stream_open;
+  voice.decoder = new OggVorbis_File;
+  if (!OVI_OpenOgg(voice.decoder, &voice.decoder_memory, sample->data, sample->data_bytes)) {
+    delete voice.decoder;  // a failed open leaves nothing to clear
+    voice.decoder = nullptr;
+  }
+  return voice.decoder != nullptr;
 }
 
 // Reads up to bytes of one sample's PCM at the voice's position; a looping read wraps to the
@@ -230,15 +274,15 @@ int ReadSample(Voice& voice, const BrixSample* sample, unsigned char* out, int b
       done += count;
     }
   } else if (sample->type == BRIX_SAMPLE_STREAM) {
-    if (!voice.stream_open && !OpenStream(voice, sample)) return 0;
+    if (!voice.decoder && !OpenStream(voice, sample)) return 0;
     bool rewound = false;
     while (done < bytes) {
-      int got = OVI_ReadOgg(&voice.decoder, out + done, bytes - done, sample->links);
+      int got = OVI_ReadOgg(voice.decoder, out + done, bytes - done, sample->links);
       done += got;
       if (got > 0) rewound = false;
       if (done >= bytes) break;
       // The end of the stream: a loop starts again (once without progress ends the read).
-      if (!loop || rewound || ov_pcm_seek(&voice.decoder, 0) != 0) break;
+      if (!loop || rewound || ov_pcm_seek(voice.decoder, 0) != 0) break;
       rewound = true;
     }
   }
@@ -304,7 +348,7 @@ void StopVoice(Voice& voice) {
   if (voice.busy) {
     voice.close_pending = true;  // the feeder is decoding with it
   } else {
-    CloseStream(voice);
+    RetireStream(voice);
     voice.entry = nullptr;
   }
   if (voice.sample) --voice.sample->use_count;
@@ -657,45 +701,64 @@ void FreeSample(BrixSample* sample) {
   free(sample);
 }
 
+// Takes a free voice under the lock, produces its first half without it (opening a stream's
+// decoder and decoding are the slow part; the voice is busy meanwhile, so the feeder leaves it
+// alone), and starts the device buffer under the lock.
 int Play(BrixSample* sample, float volume, float pan, float pitch, int flags) {
-  Guard guard;
-  if (!mixer.running || !sample) return 0;
   Voice* voice = nullptr;
-  for (int i = 0; i < mixer.voice_count && !voice; ++i)
-    if (!mixer.voices[i].id && !mixer.voices[i].busy && mixer.voices[i].buffer &&
-        mixer.voices[i].channels == sample->channels)
-      voice = &mixer.voices[i];
-  if (!voice) {
-    Trace("BRIX out of free sound channels, not playing '%s'..", sample->name);
-    return 0;
+  unsigned generation = 0;
+  int half_bytes = 0;
+  {
+    Guard guard;
+    if (!mixer.running || !sample) return 0;
+    for (int i = 0; i < mixer.voice_count && !voice; ++i)
+      if (!mixer.voices[i].id && !mixer.voices[i].busy && mixer.voices[i].buffer &&
+          mixer.voices[i].channels == sample->channels)
+        voice = &mixer.voices[i];
+    if (!voice) {
+      Trace("BRIX out of free sound channels, not playing '%s'..", sample->name);
+      return 0;
+    }
+    voice->id = mixer.next_id++;
+    if (mixer.next_id <= 0) mixer.next_id = 1;
+    generation = ++voice->generation;
+    voice->fade_rate = 0;
+    voice->fade_target = 1;
+    RetireStream(*voice);
+    voice->sample = sample;
+    voice->volume = volume;
+    voice->pan = pan < -1 ? -1 : pan > 1 ? 1 : pan;
+    voice->pitch = pitch;
+    // A play list starts again with its first entry after the last: it always loops.
+    voice->loop = (flags & BRIX_PLAY_LOOP) != 0 || sample->type == BRIX_SAMPLE_PLAY_LIST;
+    voice->bytes_left = voice->loop ? -1 : SampleLength(sample);
+    voice->half = 0;
+    voice->last_play = 0;
+    voice->playing = false;
+    voice->paused = false;
+    voice->bytes_played = 0;
+    voice->entry = nullptr;
+    voice->entry_index = mixer.segment_start;
+    voice->busy = true;
+    half_bytes = voice->buffer_bytes / 2;
   }
-  voice->id = mixer.next_id++;
-  if (mixer.next_id <= 0) mixer.next_id = 1;
-  ++voice->generation;
-  voice->fade_rate = 0;
-  voice->fade_target = 1;
-  CloseStream(*voice);
-  voice->sample = sample;
-  voice->volume = volume;
-  voice->pan = pan < -1 ? -1 : pan > 1 ? 1 : pan;
-  voice->pitch = pitch;
-  // A play list starts again with its first entry after the last: it always loops.
-  voice->loop = (flags & BRIX_PLAY_LOOP) != 0 || sample->type == BRIX_SAMPLE_PLAY_LIST;
-  voice->bytes_left = voice->loop ? -1 : SampleLength(sample);
   if (sample->type == BRIX_SAMPLE_STREAM) OpenStream(*voice, sample);
-  voice->half = 0;
-  voice->last_play = 0;
-  voice->playing = false;
-  voice->paused = false;
-  voice->bytes_played = 0;
-  voice->entry = nullptr;
-  voice->entry_index = mixer.segment_start;
   if (sample->type == BRIX_SAMPLE_PLAY_LIST && sample->entry_count > 0) {
     voice->entry_index %= sample->entry_count;
     voice->entry = sample->entries[voice->entry_index];
     if (voice->entry->type == BRIX_SAMPLE_STREAM) OpenStream(*voice, voice->entry);
   }
-  Refill(*voice);
+  Produce(*voice, sample, voice->loop, voice->staging, half_bytes);
+  Guard guard;
+  voice->busy = false;
+  if (voice->generation != generation || !voice->id) {
+    // Stopped meanwhile (a shutdown): its stream is closed here.
+    voice->close_pending = false;
+    RetireStream(*voice);
+    voice->entry = nullptr;
+    return 0;
+  }
+  HandOver(*voice, 0, voice->staging);
   ApplyVolume(*voice);
   voice->buffer->SetPosition(0);
   voice->buffer->SetFrequency(OVI_BrixFrequency(sample->rate, pitch));
@@ -873,7 +936,7 @@ void Update() {
     voice.busy = false;
     if (voice.close_pending) {
       voice.close_pending = false;
-      CloseStream(voice);
+      RetireStream(voice);
       voice.entry = nullptr;
     }
     if (voice.generation == due[i].generation && voice.id) HandOver(voice, due[i].half, voice.staging);
@@ -902,7 +965,7 @@ void SetActive(bool active) {
 int StartOver(Voice& old, BrixSample* list, float volume, bool keep_position) {
   BrixSample* old_entry = old.entry;
   long long old_read = old.read_position;
-  ogg_int64_t old_pcm = old.stream_open ? ov_pcm_tell(&old.decoder) : 0;
+  ogg_int64_t old_pcm = old.decoder ? ov_pcm_tell(old.decoder) : 0;
   long long old_played = old.bytes_played;
   int id = Play(list, volume, old.pan, 1.0f, 0);
   Voice* fresh = Find(id);
@@ -912,7 +975,7 @@ int StartOver(Voice& old, BrixSample* list, float volume, bool keep_position) {
     for (int i = 0; i < list->entry_count; ++i)
       if (list->entries[i] == old_entry) fresh->entry_index = i;
     if (old_entry->type == BRIX_SAMPLE_STREAM) {
-      if (OpenStream(*fresh, old_entry)) ov_pcm_seek(&fresh->decoder, old_pcm);
+      if (OpenStream(*fresh, old_entry)) ov_pcm_seek(fresh->decoder, old_pcm);
     } else {
       fresh->read_position = old_read;
     }
@@ -995,6 +1058,12 @@ int OVI_BrixFeederThreads() { return feeder_threads.load(); }
 
 double OVI_BrixLongestLockHold(bool reset) {
   long long ns = reset ? longest_hold_ns.exchange(0) : longest_hold_ns.load();
+  return static_cast<double>(ns) / 1e6;
+}
+
+double OVI_BrixLongestLockWork(bool reset) {
+  if (ThreadCpuNs() < 0) return -1;
+  long long ns = reset ? longest_work_ns.exchange(0) : longest_work_ns.load();
   return static_cast<double>(ns) / 1e6;
 }
 

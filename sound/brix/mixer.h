@@ -91,8 +91,11 @@ int OVI_BrixFeedersRunning();
 // How many feeder threads were started and not yet joined (one while the mixer runs with its
 // feeder): counted when they are made, so a second one shows before it has run at all.
 int OVI_BrixFeederThreads();
-// The longest time any thread held the mixer's lock, in milliseconds, since the last reset.
+// The longest time any thread held the mixer's lock, in milliseconds, since the last reset: by
+// the clock, and in the holding thread's CPU time (which leaves out the time the holder was
+// preempted on a busy machine; -1 where the system has no precise per-thread clock).
 double OVI_BrixLongestLockHold(bool reset);
+double OVI_BrixLongestLockWork(bool reset);
 // Tests: called each time a voice's sound is produced (decoded or copied), with whether the
 // calling thread holds the mixer's lock.
 void OVI_BrixSetProduceObserver(void (*observer)(bool locked));

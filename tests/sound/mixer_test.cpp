@@ -423,19 +423,20 @@ TEST_F(Mixer, SoundFilesWithoutSoundAreReported) {
 int produced_locked, produced_unlocked;
 void CountProduce(bool locked) { ++(locked ? produced_locked : produced_unlocked); }
 
-// The feeder decodes outside the lock, so that the main thread's calls never wait on a decode:
-// every half that an update produces for a streamed and a memory voice is produced
-// without the lock held.
+// The feeder decodes outside the lock, so that the main thread's calls never wait on a decode,
+// and a play decodes its first half outside it, so that the feeder never waits on a play: every
+// half produced for a streamed and a memory voice is produced without the lock held.
 TEST_F(Mixer, TheFeederDecodesOutsideTheLock) {
   std::string ogg = Link(441, 2, 44100, 30000, 1);
   BrixSample* stream = OVI_BrixSampleFromMemory("stream.ogg", reinterpret_cast<const unsigned char*>(ogg.data()),
                                                 static_cast<int>(ogg.size()), BRIX_LOAD_STREAM);
   samples.push_back(stream);
   BrixSample* memory = Wav(MakeWav(Pcm16(Ramp(30000))));
-  ASSERT_NE(brix->play(stream, 1, 0, 1, BRIX_PLAY_LOOP), 0);
-  ASSERT_NE(brix->play(memory, 1, 0, 1, BRIX_PLAY_LOOP), 0);
   produced_locked = produced_unlocked = 0;
   OVI_BrixSetProduceObserver(CountProduce);
+  ASSERT_NE(brix->play(stream, 1, 0, 1, BRIX_PLAY_LOOP), 0);  // the first half too
+  ASSERT_NE(brix->play(memory, 1, 0, 1, BRIX_PLAY_LOOP), 0);
+  EXPECT_EQ(produced_unlocked, 2);
   Run(2000);
   OVI_BrixSetProduceObserver(nullptr);
   EXPECT_GT(produced_unlocked, 8);  // the stereo stream refills 4 times a second, the mono ramp twice
