@@ -132,6 +132,22 @@ def main():
     if rms(silence) > 0.001:
         failures.append("sound is heard after stop")
 
+    # A chained Ogg file streams from its first link: 440 Hz, then 660 Hz.
+    chain = [window(left, *marks[name]) for name in ("chain-first", "chain-second")]
+    heard = [(power(part, 440), power(part, 660)) for part in chain]
+    print("chain: first 440 Hz at %.3f, 660 Hz at %.3f; second 440 Hz at %.3f, 660 Hz at %.3f"
+          % (heard[0] + heard[1]))
+    if not (heard[0][0] > 0.3 and heard[0][1] < 0.05 and heard[1][1] > 0.3 and heard[1][0] < 0.05):
+        failures.append("the chained Ogg file does not play its links in order")
+
+    # A play list whose second entry is at 22,050 Hz: that entry is left out, so the 440 Hz entry
+    # loops and nothing plays an octave high (the 660 Hz tone at twice its rate is 1320 Hz).
+    play_list = window(left, *marks["list"])
+    print("list: 440 Hz at %.3f, 1320 Hz at %.3f, 660 Hz at %.3f"
+          % (power(play_list, 440), power(play_list, 1320), power(play_list, 660)))
+    if power(play_list, 440) < 0.4 or power(play_list, 1320) > 0.05 or power(play_list, 660) > 0.05:
+        failures.append("the play list does not play its first entry alone at its own rate")
+
     for failure in failures:
         print("check_sound_capture: " + failure)
     return 1 if failures else 0
