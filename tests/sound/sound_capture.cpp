@@ -1,8 +1,9 @@
 // Plays through the service table with the real mixer over DirectSound, for
 // check_sound_capture.py to hear in the captured output: a tone, two tones at once, a fade-out,
-// music looping, silence after stop, a chained Ogg file streamed from its first link, and a play
-// list whose second entry has another rate (left out, so the first plays on at its own pitch). Prints "mark <name> <from ms> <to ms>" for each part,
-// in milliseconds since the mixer started.
+// music looping, silence after stop, a chained Ogg file streamed from its first link, a play list
+// whose second entry has another rate (left out, so the first plays on at its own pitch), and
+// music paused through a re-initialisation of the sound (silent until resumed). Prints
+// "mark <name> <from ms> <to ms>" for each part, in milliseconds since the mixer started.
 #include <stdio.h>
 #include <string.h>
 
@@ -118,6 +119,22 @@ int main() {
   RunFor(2500);
   Mark("list", t, Now());
   ov->OV_StopSound(list_id);
+  RunFor(300);
+  // Music paused through a re-initialisation (full screen toggled from a pause menu) stays
+  // silent, then resumes.
+  ov->OV_PlayMusic(music, 1.0f, 0.0f);
+  RunFor(500);
+  ov->OV_PauseMusic(1);
+  RunFor(100);
+  OVI_ReinitializeSound();
+  t = Now();
+  RunFor(1000);
+  Mark("paused", t, Now());
+  ov->OV_PauseMusic(0);
+  t = Now();
+  RunFor(1000);
+  Mark("resumed", t, Now());
+  ov->OV_StopMusic(0.0f);
   RunFor(300);
   OVI_StopSound();
   OVI_DestroyWindow();
