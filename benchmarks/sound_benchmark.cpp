@@ -1,8 +1,9 @@
-// The mixer's CPU cost. Two comparisons in one run:
+// The mixer's CPU cost and its lock. Two comparisons and one measure in one run:
 // - Refilling voices: 1, 8, 32 and 64 voices playing a looping PCM sample or a looping streamed
 //   Ogg Vorbis file, fed for one second of sound in 25 ms steps as the feeder thread does, over
 //   memory voice buffers (no device), beside memcpy writing the same bytes into as many buffers.
 //   Voices are mono and stereo in the mixer's proportion (24 of 64 stereo), so 64 is every voice.
+// - The longest hold of the mixer's lock while 64 streamed voices start and play (goal: < 1 ms).
 // - Decoding a 60-second Ogg Vorbis file through the engine's memory callbacks beside
 //   `oggdec -Q -o /dev/null` on the same file.
 // The Ogg files are made the first time with sox and oggenc into the build folder.
@@ -150,6 +151,34 @@ void Memcpy(benchmark::State& state, int voices) {
   state.SetBytesProcessed(state.iterations() * RefillsPerSecond(voices) * static_cast<int64_t>(kHalfBytes));
 }
 
+// The longest time the mixer's lock is held while 64 streamed voices start and play a second of
+// sound: what a main-thread call (a play, a volume change, a state query) may wait at worst.
+double longest_lock_ms = -1, longest_lock_cpu_ms = -1;
+std::vector<double> lock_holds;
+void LockHold(benchmark::State& state) {
+  double longest = 0, longest_cpu = -1;
+  int stereo = StereoVoices(64);
+  for (auto _ : state) {
+    OVI_BrixLongestLockHold(true);
+    OVI_BrixLongestLockWork(true);
+    for (int i = 0; i < 64; ++i) brix->play(ogg_samples[i < stereo ? 1 : 0], 1.0f, 0.0f, 1.0f, BRIX_PLAY_LOOP);
+    for (int t = 0; t < 1000; t += kStepMs) {
+      layer.Advance(kStepMs);
+      fake_ms += kStepMs;
+      brix->update();
+    }
+    brix->stop(-1);
+    double held = OVI_BrixLongestLockHold(false), worked = OVI_BrixLongestLockWork(false);
+    lock_holds.push_back(held);
+    if (held > longest) longest = held;
+    if (worked > longest_cpu) longest_cpu = worked;
+  }
+  state.counters["longest_lock_ms"] = longest;
+  state.counters["longest_lock_cpu_ms"] = longest_cpu;
+  if (longest > longest_lock_ms) longest_lock_ms = longest;
+  if (longest_cpu > longest_lock_cpu_ms) longest_lock_cpu_ms = longest_cpu;
+}
+
 // A whole file through the memory callbacks, in the halves a refill asks for.
 void DecodeEngine(benchmark::State& state, const std::vector<unsigned char>* file) {
   std::vector<unsigned char> out(kHalfBytes);
@@ -243,6 +272,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(Name("memcpy", voices).c_str(), Memcpy, voices)
         ->Unit(benchmark::kMicrosecond)->UseRealTime();
   }
+  benchmark::RegisterBenchmark("lock_hold/ogg_64", LockHold)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("decode_60s/engine_mono", DecodeEngine, &ogg_mono)
       ->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("decode_60s/engine", DecodeEngine, &ogg_stereo)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -270,6 +300,17 @@ int main(int argc, char** argv) {
     double floor = (40 * mono + 24 * stereo) / 60 * 1000 / 1e4;
     printf("  64 streamed Ogg voices: %.2f %% of one core (the decoder alone: %.2f %%; mixer / decoder %.3f)"
            "   goal < 10 %%: %s\n", ogg64 / 1e4, floor, ogg64 / 1e4 / floor, ogg64 / 1e4 < 10 ? "met" : "MISSED");
+  }
+  if (longest_lock_ms >= 0) {
+    // Per second of sound, the longest hold; the median of those, the worst, and the worst in the
+    // holder's CPU time (the clock counts the time a preempted holder waits for a core).
+    std::vector<double> holds = lock_holds;
+    std::sort(holds.begin(), holds.end());
+    printf("\nThe mixer's lock with 64 streamed voices starting and playing (%d seconds of sound):\n"
+           "  longest hold per second: median %.3f ms, worst %.3f ms; worst in the holder's CPU time %.3f ms"
+           "   goal < 1 ms: %s\n",
+           static_cast<int>(holds.size()), holds[holds.size() / 2], longest_lock_ms, longest_lock_cpu_ms,
+           (longest_lock_cpu_ms >= 0 ? longest_lock_cpu_ms : longest_lock_ms) < 1 ? "met" : "MISSED");
   }
   double engine = reporter.Time("decode_60s/engine"), oggdec = reporter.Time("decode_60s/oggdec");
   if (engine > 0 && oggdec > 0) {

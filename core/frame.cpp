@@ -243,6 +243,7 @@ void RenderPass(int pass, int passes, int ms, float seconds) {
   }
   OVI_ResetDrawingState();
   OVI_ResetColour();
+  OVI_DrawSoundChannels();
   if (frame_buffer) DrawTransformedFrameBuffer(frame_buffer);
   FillAutoscaleBars(frame_buffer != nullptr);
   OV_PopTransform();

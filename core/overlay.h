@@ -28,6 +28,10 @@ float OVI_FrameTime(int index);
 // End of every eye pass, before the eye ends: the FPS counter, the function-key panels and the
 // console, drawn zoomed; the program's text settings, colour and alpha are restored afterwards.
 void OVI_DrawDeveloperOverlay();
+// With the feature DRAW_SOUND_CHANNELS in a developer run: the live sound instances (their count,
+// then the id and sound name of each) in the console font at three quarters of its size, drawn
+// after the program's render with the drawing state reset.
+void OVI_DrawSoundChannels();
 // The console font's slot is gone (state reset): it is made again when next drawn.
 void OVI_ForgetConsoleFont();
 // The font the console and the developer tools draw with (made on first use); null when the font

@@ -32,6 +32,9 @@ namespace {
 
 enum { KEY_F1 = OV_KEY_F1, KEY_F2 = OV_KEY_F2, KEY_F3 = OV_KEY_F3, KEY_F6 = OV_KEY_F6, CONSOLE_FONT_PIXELS = 14 };
 const char* const kConsoleFont = "console (global.ttf 14px)";
+// The sound-channel overlay: its title line, then one line per instance, 0.75 x 30 pixels apart.
+const float SOUND_CHANNEL_X = 50, SOUND_CHANNEL_TITLE_Y = 10, SOUND_CHANNEL_FIRST_Y = 50;
+const float SOUND_CHANNEL_TEXT_SCALE = 0.75f, SOUND_CHANNEL_LINE_STEP = 0.75f * 30;
 
 Font* console_font;
 
@@ -255,6 +258,22 @@ void OVI_DrawDeveloperOverlay() {
   OVI_SetTextSettings(settings);
   service_table.OV_SetColor(&colour.r, &colour.g, &colour.b);
   OV_SetAlpha(&alpha);
+}
+
+void OVI_DrawSoundChannels() {
+  if (!core.developer_mode || !OVI_HasFeature("DRAW_SOUND_CHANNELS")) return;
+  std::vector<std::string> lines = OVI_SoundChannelLines();
+  if (lines.empty() || !ConsoleFont()) return;
+  TextSettings settings = OVI_GetTextSettings();
+  OVI_ResetTextSettings();
+  const float scale = SOUND_CHANNEL_TEXT_SCALE, angle = 0;
+  OV_SetTextScale(&scale, &scale, &angle);
+  Colour(1, 1, 1, 1);
+  Text(SOUND_CHANNEL_X, SOUND_CHANNEL_TITLE_Y, Literal(lines[0]));
+  for (size_t i = 1; i < lines.size(); ++i)
+    Text(SOUND_CHANNEL_X, SOUND_CHANNEL_FIRST_Y + (i - 1) * SOUND_CHANNEL_LINE_STEP, Literal(lines[i]));
+  OVI_SetTextSettings(settings);
+  OVI_ResetColour();
 }
 
 std::vector<std::string> OVI_InformationPanelLines() {

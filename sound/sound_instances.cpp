@@ -1,6 +1,7 @@
 // Sound instances: the engine's side of each playing or pending sound, with delayed starts,
 // volume slides and fade-outs, stepped by the frame.
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "base/log.h"
@@ -77,7 +78,12 @@ int Start(SoundInstance* instance) {
   int now = OVI_SoundNow();
   instance->volume = OVI_SnapVolume(instance->volume);
   if (sound->last_start_time != 0 && now - sound->last_start_time <= SOUND_RESTART_INTERVAL_MS) return 0;
+  // Purging moves the last instance into a freed slot, and that may be this one: found again by
+  // its id (a pending instance is never purged).
+  int id = instance->id;
   Purge(sound);
+  instance = Find(id);
+  if (!instance) return 0;
   int live = 0;
   for (int i = 0; i < sound_state.active; ++i)
     if (sound_state.instances[i].id && sound_state.instances[i].sound == sound && sound_state.instances[i].started) ++live;
@@ -123,6 +129,22 @@ void OVI_ClearSoundInstances() {
 
 int OVI_ActiveSoundInstances() { return sound_state.active; }
 
+std::vector<std::string> OVI_SoundChannelLines() {
+  std::vector<std::string> lines;
+  if (sound_state.active == 0) return lines;
+  Purge(nullptr);
+  char line[600];
+  snprintf(line, sizeof line, "%d / %d", sound_state.active, static_cast<int>(SOUND_INSTANCES));
+  lines.push_back(line);
+  for (int i = 0; i < sound_state.active; ++i) {
+    const SoundInstance& instance = sound_state.instances[i];
+    const char* name = instance.sound && instance.sound->name ? instance.sound->name : "";
+    snprintf(line, sizeof line, "#%d - '%.500s'", instance.id, name);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 int OV_CALL OV_PlaySoundEx(Sound* sound, float volume, float pan, float pitch, ov_bool loop, float delay) {
   if (sound_state.disabled || !Playable(sound)) return 0;
   SoundInstance* instance = Allocate();
@@ -141,8 +163,12 @@ int OV_CALL OV_PlaySoundEx(Sound* sound, float volume, float pan, float pitch, o
     instance->start_time = OVI_SoundNow() + static_cast<int>(delay * 1000.0f);
     return instance->id;
   }
+  int allocated = instance->id;
   int id = Start(instance);
-  if (!id) instance->sound = nullptr;  // refused: purged later
+  if (!id) {
+    // Refused: purged later (found by id, since the start's purge may have moved it).
+    if (SoundInstance* refused = Find(allocated)) refused->sound = nullptr;
+  }
   return id;
 }
 

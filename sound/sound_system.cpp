@@ -81,11 +81,17 @@ void CreateBackEnd() {
   chosen->SetMasterVolume(sound_state.master_volume);
 }
 
-// The music that was playing starts again on the new back end.
+// The music that was playing starts again on the new back end, paused when it was paused (the
+// music update stands still while paused, so music playing then could be neither slid nor
+// stopped).
 void RestartMusic() {
   MusicState& music = sound_state.music;
-  if (music.current && !music.stopping) Current()->PlayMusic(music.current, music.volume);
-  else music.current = nullptr;
+  if (music.current && !music.stopping) {
+    Current()->PlayMusic(music.current, music.volume);
+    if (music.paused) Current()->SetMusicPaused(true);
+  } else {
+    music.current = nullptr;
+  }
 }
 
 }  // namespace

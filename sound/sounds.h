@@ -5,6 +5,9 @@
 // back end may run a thread of its own.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "orvel/orvel.h"
 
 class SoundImplementation;
@@ -70,6 +73,10 @@ void OVI_ResetSounds();
 int OVI_SoundSlotsUsed();
 Sound* OVI_SoundSlot(int index);
 int OVI_ActiveSoundInstances();
+// The sound-channel overlay's lines, finished instances purged first: "%d / %d" (active count,
+// 256), then "#%d - '%s'" (id and sound name) for each active instance; none when no instance is
+// active.
+std::vector<std::string> OVI_SoundChannelLines();
 // Bytes of sample data held, counting sounds of at most 4 MB (larger ones are taken as music).
 double OVI_SoundMemory();
 // The "Sound #%.3d ..." lines of the resource listing; returns the bytes counted.

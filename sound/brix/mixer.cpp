@@ -5,8 +5,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <atomic>
+#include <chrono>
+#include <vector>
 
 #include "os/ov_os.h"
 #include "sound/brix/memory_voices.h"
@@ -31,11 +34,18 @@ struct Voice {
   long long bytes_left;  // -1 while looping
   long long bytes_played;
   long long read_position;  // bytes into a PCM sample
-  bool stream_open;
-  OggVorbis_File decoder;
+  OggVorbis_File* decoder;  // an open stream's decoder (null: none)
   OggMemory decoder_memory;
   BrixSample* entry;  // play lists: the entry playing and its index
   int entry_index;
+  // The feeder produces a due half outside the lock into staging; while busy, the voice's
+  // decoding state (decoder, read position, play-list entry) is the feeder's alone. A voice
+  // stopped meanwhile has its stream closed by the feeder at the hand-over (close_pending), and
+  // the generation, changed by every play and stop, tells the hand-over that the half is stale.
+  bool busy;
+  bool close_pending;
+  unsigned generation;
+  unsigned char* staging;  // half a buffer
 };
 
 struct Mixer {
@@ -52,6 +62,7 @@ struct Mixer {
   unsigned last_update;
   bool updated_once;
   int segment_start;
+  bool decoding;  // the feeder is between taking due halves and handing them over
   Voice voices[BRIX_MAX_VOICES];
 };
 
@@ -61,6 +72,7 @@ VoiceLayer* chosen_layer;
 bool run_feeder = true;
 unsigned (*clock_function)() = nullptr;
 std::atomic<int> feeders_running{0};
+std::atomic<int> feeder_threads{0};  // started and not yet joined
 
 unsigned Now() { return clock_function ? clock_function() : OVOS_Milliseconds(); }
 
@@ -71,13 +83,86 @@ OVOS_CriticalSection* Lock() {
   return section;
 }
 
+// Decoders of stopped voices, closed after the lock is left (closing one frees its buffers,
+// which takes long enough to matter when every voice stops at once).
+std::vector<OggVorbis_File*> retired_decoders;  // under the lock
+
+void ClearDecoder(OggVorbis_File* decoder) {
+  ov_clear(decoder);
+  delete decoder;
+}
+
+// How long the lock was held at most (benchmarks), and how deep this thread holds it (the
+// observer of tests).
+std::atomic<long long> longest_hold_ns{0}, longest_work_ns{0};
+thread_local int lock_depth = 0;
+thread_local std::chrono::steady_clock::time_point held_since;
+thread_local long long worked_since;
+
+// The calling thread's CPU time in nanoseconds (-1 where there is no precise clock for it): a
+// hold measured with it leaves out the time the holder was not running.
+long long ThreadCpuNs() {
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
+  timespec now;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) return now.tv_sec * 1000000000LL + now.tv_nsec;
+#endif
+  return -1;
+}
+
+void RecordLongest(std::atomic<long long>& longest_ns, long long held) {
+  long long longest = longest_ns.load();
+  while (held > longest && !longest_ns.compare_exchange_weak(longest, held)) {
+  }
+}
+void (*produce_observer)(bool locked) = nullptr;
+
+void EnterLock() {
+  OVOS_EnterCriticalSection(Lock());
+  if (lock_depth++ == 0) {
+    held_since = std::chrono::steady_clock::now();
+    worked_since = ThreadCpuNs();
+  }
+}
+
+void LeaveLock() {
+  std::vector<OggVorbis_File*> closing;
+  if (--lock_depth == 0) {
+    closing.swap(retired_decoders);
+    RecordLongest(longest_hold_ns, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - held_since).count());
+    if (worked_since >= 0) RecordLongest(longest_work_ns, ThreadCpuNs() - worked_since);
+  }
+  OVOS_LeaveCriticalSection(Lock());
+  for (OggVorbis_File* decoder : closing) ClearDecoder(decoder);
+}
+
 class Guard {
  public:
-  Guard() { OVOS_EnterCriticalSection(Lock()); }
-  ~Guard() { OVOS_LeaveCriticalSection(Lock()); }
+  Guard() { EnterLock(); }
+  ~Guard() { LeaveLock(); }
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 };
+
+// The lock, taken when the feeder is not decoding: for the entries that touch the decoding state
+// of voices other than one they just took (freeing a sample, play-list transitions, resuming
+// every voice). They wait for the feeder's pass to hand over, at most one pass of decoding.
+class IdleGuard {
+ public:
+  IdleGuard();
+  ~IdleGuard() { LeaveLock(); }
+  IdleGuard(const IdleGuard&) = delete;
+  IdleGuard& operator=(const IdleGuard&) = delete;
+};
+
+IdleGuard::IdleGuard() {
+  for (;;) {
+    EnterLock();
+    if (!mixer.decoding) return;
+    LeaveLock();
+    OVOS_Sleep(1);
+  }
+}
 
 void Trace(const char* format, ...) {
   if (!services || !services->OV_Log) return;
@@ -146,16 +231,29 @@ long long SampleLength(const BrixSample* sample) {
   }
 }
 
+// Closes the voice's stream now: by whoever owns the voice's decoding state outside the lock (the
+// feeder producing a half, a play producing its first one).
 void CloseStream(Voice& voice) {
-  if (voice.stream_open) ov_clear(&voice.decoder);
-  voice.stream_open = false;
+  if (voice.decoder) ClearDecoder(voice.decoder);
+  voice.decoder = nullptr;
+  voice.read_position = 0;
+}
+
+// The same under the lock: the decoder is closed when the lock is left.
+void RetireStream(Voice& voice) {
+  if (voice.decoder) retired_decoders.push_back(voice.decoder);
+  voice.decoder = nullptr;
   voice.read_position = 0;
 }
 
 bool OpenStream(Voice& voice, const BrixSample* sample) {
   CloseStream(voice);
-  voice.stream_open = OVI_OpenOgg(&voice.decoder, &voice.decoder_memory, sample->data, sample->data_bytes);
-  return voice.stream_open;
+  voice.decoder = new OggVorbis_File;
+  if (!OVI_OpenOgg(voice.decoder, &voice.decoder_memory, sample->data, sample->data_bytes)) {
+    delete voice.decoder;  // a failed open leaves nothing to clear
+    voice.decoder = nullptr;
+  }
+  return voice.decoder != nullptr;
 }
 
 // Reads up to bytes of one sample's PCM at the voice's position; a looping read wraps to the
@@ -176,24 +274,25 @@ int ReadSample(Voice& voice, const BrixSample* sample, unsigned char* out, int b
       done += count;
     }
   } else if (sample->type == BRIX_SAMPLE_STREAM) {
-    if (!voice.stream_open && !OpenStream(voice, sample)) return 0;
+    if (!voice.decoder && !OpenStream(voice, sample)) return 0;
     bool rewound = false;
     while (done < bytes) {
-      int got = OVI_ReadOgg(&voice.decoder, out + done, bytes - done);
+      int got = OVI_ReadOgg(voice.decoder, out + done, bytes - done, sample->links);
       done += got;
       if (got > 0) rewound = false;
       if (done >= bytes) break;
       // The end of the stream: a loop starts again (once without progress ends the read).
-      if (!loop || rewound || ov_pcm_seek(&voice.decoder, 0) != 0) break;
+      if (!loop || rewound || ov_pcm_seek(voice.decoder, 0) != 0) break;
       rewound = true;
     }
   }
   return done;
 }
 
-// Writes bytes of the voice's sound into out, silence where there is none.
-void Produce(Voice& voice, unsigned char* out, int bytes) {
-  BrixSample* sample = voice.sample;
+// Writes bytes of the voice's sound into out, silence where there is none. The sample and the
+// loop flag are passed in: the feeder reads them under the lock and decodes after leaving it.
+void Produce(Voice& voice, BrixSample* sample, bool loop, unsigned char* out, int bytes) {
+  if (produce_observer) produce_observer(lock_depth > 0);
   int done = 0;
   if (sample->type == BRIX_SAMPLE_PLAY_LIST && sample->entry_count > 0) {
     int empty_reads = 0;
@@ -213,7 +312,7 @@ void Produce(Voice& voice, unsigned char* out, int bytes) {
       if (voice.entry->type == BRIX_SAMPLE_STREAM) OpenStream(voice, voice.entry);
     }
   } else if (sample->type == BRIX_SAMPLE_PCM || sample->type == BRIX_SAMPLE_STREAM) {
-    done = ReadSample(voice, sample, out, bytes, voice.loop);
+    done = ReadSample(voice, sample, out, bytes, loop);
   }
   if (done < bytes) memset(out + done, 0, bytes - done);
 }
@@ -225,14 +324,33 @@ void FillHalf(Voice& voice, int half) {
     return;
   }
   int half_bytes = voice.buffer_bytes / 2;
-  Produce(voice, data + half * half_bytes, half_bytes);
+  Produce(voice, voice.sample, voice.loop, data + half * half_bytes, half_bytes);
+  voice.buffer->Unlock(data);
+  voice.half = 1 - half;
+}
+
+// Copies a half produced outside the lock into the device buffer.
+void HandOver(Voice& voice, int half, const unsigned char* pcm) {
+  unsigned char* data = voice.buffer->Lock();
+  if (!data) {
+    ReportDeviceError("Lock", 0);
+    return;
+  }
+  int half_bytes = voice.buffer_bytes / 2;
+  memcpy(data + half * half_bytes, pcm, half_bytes);
   voice.buffer->Unlock(data);
   voice.half = 1 - half;
 }
 
 void StopVoice(Voice& voice) {
   if (!voice.id) return;
-  CloseStream(voice);
+  ++voice.generation;
+  if (voice.busy) {
+    voice.close_pending = true;  // the feeder is decoding with it
+  } else {
+    RetireStream(voice);
+    voice.entry = nullptr;
+  }
   if (voice.sample) --voice.sample->use_count;
   if (voice.playing && --mixer.playing_count < 1) {
     mixer.playing_count = 0;
@@ -241,20 +359,15 @@ void StopVoice(Voice& voice) {
   if (voice.buffer) voice.buffer->Stop();
   voice.id = 0;
   voice.sample = nullptr;
-  voice.entry = nullptr;
   voice.playing = false;
   voice.fade_rate = 0;
 }
 
-// Tops up the half of the buffer that the play cursor has left.
-void Refill(Voice& voice) {
-  if (!voice.sample || !voice.id || !voice.buffer) return;
-  if (!voice.playing) {
-    FillHalf(voice, voice.half);
-    return;
-  }
+// The half of the buffer that the play cursor has left and that is due to be filled, or -1;
+// counts what was played since the last look, and stops a voice whose bytes have all been played.
+int DueHalf(Voice& voice) {
   int play, write;
-  if (!voice.buffer->GetPositions(&play, &write)) return;
+  if (!voice.buffer->GetPositions(&play, &write)) return -1;
   int advance = play - voice.last_play;
   if (advance < 0) advance += voice.buffer_bytes;
   voice.bytes_played += advance;
@@ -263,12 +376,24 @@ void Refill(Voice& voice) {
     voice.bytes_left -= advance;
     if (voice.bytes_left < 1) {
       StopVoice(voice);
-      return;
+      return -1;
     }
   }
   int half_bytes = voice.buffer_bytes / 2;
   int due = play < half_bytes ? 1 : 0;
-  if (due == voice.half && (write < half_bytes) == (play < half_bytes)) FillHalf(voice, due);
+  return due == voice.half && (write < half_bytes) == (play < half_bytes) ? due : -1;
+}
+
+// Tops up the half of the buffer that the play cursor has left, under the lock (a voice being
+// started, or resumed after the device lost it).
+void Refill(Voice& voice) {
+  if (!voice.sample || !voice.id || !voice.buffer) return;
+  if (!voice.playing) {
+    FillHalf(voice, voice.half);
+    return;
+  }
+  int due = DueHalf(voice);
+  if (due >= 0) FillHalf(voice, due);
 }
 
 void SetLoop(Voice& voice, bool loop) {
@@ -288,6 +413,8 @@ void ReleaseBuffers() {
     StopVoice(voice);
     if (voice.buffer) mixer.layer->DeleteBuffer(voice.buffer);
     voice.buffer = nullptr;
+    free(voice.staging);
+    voice.staging = nullptr;
   }
   if (mixer.keep_alive) mixer.layer->DeleteBuffer(mixer.keep_alive);
   mixer.keep_alive = nullptr;
@@ -318,6 +445,7 @@ void Shutdown() {
   if (feeder) {
     OVOS_WaitThread(feeder, 0xffffffffu);
     OVOS_CloseThread(feeder);
+    --feeder_threads;
   }
   Guard guard;
   if (mixer.layer) {
@@ -343,6 +471,7 @@ bool Init(int rate, int channels, void* window, int flags) {
   mixer.quit = false;
   mixer.updated_once = false;
   mixer.segment_start = 0;
+  mixer.decoding = false;
   mixer.own_layer = chosen_layer == nullptr;
   mixer.layer = chosen_layer;
   if (!mixer.layer) {
@@ -363,7 +492,8 @@ bool Init(int rate, int channels, void* window, int flags) {
     voice.channels = i >= mixer.voice_count - BRIX_STEREO_VOICES ? 2 : 1;
     voice.buffer_bytes = mixer.buffer_bytes;
     voice.buffer = mixer.layer->CreateBuffer(voice.channels, rate, mixer.buffer_bytes);
-    if (!voice.buffer) {
+    voice.staging = static_cast<unsigned char*>(malloc(mixer.buffer_bytes / 2));
+    if (!voice.buffer || !voice.staging) {
       ReportDeviceError("CreateSoundBuffer", 0);
       ReleaseBuffers();
       mixer.layer->Close();
@@ -384,7 +514,10 @@ bool Init(int rate, int channels, void* window, int flags) {
     mixer.keep_alive->Play();
   }
   mixer.running = mixer.active = true;
-  if (run_feeder) mixer.feeder = OVOS_StartThread(FeederThread, nullptr);
+  if (run_feeder) {
+    mixer.feeder = OVOS_StartThread(FeederThread, nullptr);
+    if (mixer.feeder) ++feeder_threads;
+  }
   return true;
 }
 
@@ -434,14 +567,58 @@ bool LoadWav(BrixSample* sample, const unsigned char* file, int size) {
   return true;
 }
 
+void ReportOgg(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ReportOgg(const char* name, const char* format, ...) {
+  if (!services || !services->OV_Report) return;
+  char why[256];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(why, sizeof why, format, arguments);
+  va_end(arguments);
+  services->OV_Report(1, "Bad format BRIX LoadSampleOGG '%s': %s", name, why);
+}
+
 bool LoadOgg(BrixSample* sample, const unsigned char* file, int size) {
   OggVorbis_File decoder;
   OggMemory memory;
-  if (!OVI_OpenOgg(&decoder, &memory, file, static_cast<size_t>(size))) return false;
-  vorbis_info* info = ov_info(&decoder, -1);
-  ogg_int64_t frames = ov_pcm_total(&decoder, -1);
-  if (!info || info->channels < 1 || info->channels > 2 || info->rate < 1 || frames < 0 ||
-      frames * 2 * info->channels > 0x7fffffff) {
+  if (!OVI_OpenOgg(&decoder, &memory, file, static_cast<size_t>(size))) {
+    ReportOgg(sample->name, "not an Ogg Vorbis file.");
+    return false;
+  }
+  vorbis_info* info = ov_info(&decoder, 0);
+  bool usable = false;
+  long long frames = 0;
+  if (!info) {
+    ReportOgg(sample->name, "not an Ogg Vorbis file.");
+  } else if (info->channels < 1 || info->channels > 2) {
+    ReportOgg(sample->name, "Channel count %d is not 1 or 2 as expected.", info->channels);
+  } else if (info->rate < 1 || info->rate > 384000) {
+    ReportOgg(sample->name, "Sample rate %ld is out of range.", info->rate);
+  } else {
+    // A chained file plays up to its first link of another format (a voice has one).
+    int links = OVI_OggLinks(&decoder);
+    for (int i = 0; i < links; ++i) {
+      ogg_int64_t link_frames = ov_pcm_total(&decoder, i);
+      if (link_frames > 0) frames += link_frames;
+    }
+    if (links < ov_streams(&decoder)) {
+      vorbis_info* other = ov_info(&decoder, links);
+      if (services && services->OV_LogLevel)
+        services->OV_LogLevel(OV_LOG_WARNING,
+                              "BRIX LoadSampleOGG '%s': link %d has %d channels at %ld Hz, unlike the first (%d at %ld "
+                              "Hz): the sound ends before it.",
+                              sample->name, links + 1, other ? other->channels : 0, other ? other->rate : 0L,
+                              info->channels, info->rate);
+    }
+    sample->links = links;
+    if (frames <= 0)
+      ReportOgg(sample->name, "holds no audio.");
+    else if (frames * 2 * info->channels > 0x7fffffff)
+      ReportOgg(sample->name, "decodes to more than 2 GB.");
+    else
+      usable = true;
+  }
+  if (!usable) {
     ov_clear(&decoder);
     return false;
   }
@@ -459,8 +636,8 @@ bool LoadOgg(BrixSample* sample, const unsigned char* file, int size) {
     sample->decoded_bytes = static_cast<int>(decoded);
   } else {
     sample->type = BRIX_SAMPLE_PCM;
-    sample->data = static_cast<unsigned char*>(calloc(1, decoded ? decoded : 1));
-    sample->data_bytes = OVI_ReadOgg(&decoder, sample->data, static_cast<int>(decoded));
+    sample->data = static_cast<unsigned char*>(calloc(1, decoded));
+    sample->data_bytes = OVI_ReadOgg(&decoder, sample->data, static_cast<int>(decoded), sample->links);
   }
   ov_clear(&decoder);
   return true;
@@ -513,7 +690,7 @@ BrixSample* LoadSample(const char* name, int flags) {
 void FreeSample(BrixSample* sample) {
   if (!sample) return;
   {
-    Guard guard;
+    IdleGuard guard;  // not while the feeder decodes from it
     for (int i = 0; i < mixer.voice_count; ++i)
       if (mixer.voices[i].id && (mixer.voices[i].sample == sample || mixer.voices[i].entry == sample))
         StopVoice(mixer.voices[i]);
@@ -524,43 +701,64 @@ void FreeSample(BrixSample* sample) {
   free(sample);
 }
 
+// Takes a free voice under the lock, produces its first half without it (opening a stream's
+// decoder and decoding are the slow part; the voice is busy meanwhile, so the feeder leaves it
+// alone), and starts the device buffer under the lock.
 int Play(BrixSample* sample, float volume, float pan, float pitch, int flags) {
-  Guard guard;
-  if (!mixer.running || !sample) return 0;
   Voice* voice = nullptr;
-  for (int i = 0; i < mixer.voice_count && !voice; ++i)
-    if (!mixer.voices[i].id && mixer.voices[i].buffer && mixer.voices[i].channels == sample->channels)
-      voice = &mixer.voices[i];
-  if (!voice) {
-    Trace("BRIX out of free sound channels, not playing '%s'..", sample->name);
-    return 0;
+  unsigned generation = 0;
+  int half_bytes = 0;
+  {
+    Guard guard;
+    if (!mixer.running || !sample) return 0;
+    for (int i = 0; i < mixer.voice_count && !voice; ++i)
+      if (!mixer.voices[i].id && !mixer.voices[i].busy && mixer.voices[i].buffer &&
+          mixer.voices[i].channels == sample->channels)
+        voice = &mixer.voices[i];
+    if (!voice) {
+      Trace("BRIX out of free sound channels, not playing '%s'..", sample->name);
+      return 0;
+    }
+    voice->id = mixer.next_id++;
+    if (mixer.next_id <= 0) mixer.next_id = 1;
+    generation = ++voice->generation;
+    voice->fade_rate = 0;
+    voice->fade_target = 1;
+    RetireStream(*voice);
+    voice->sample = sample;
+    voice->volume = volume;
+    voice->pan = pan < -1 ? -1 : pan > 1 ? 1 : pan;
+    voice->pitch = pitch;
+    // A play list starts again with its first entry after the last: it always loops.
+    voice->loop = (flags & BRIX_PLAY_LOOP) != 0 || sample->type == BRIX_SAMPLE_PLAY_LIST;
+    voice->bytes_left = voice->loop ? -1 : SampleLength(sample);
+    voice->half = 0;
+    voice->last_play = 0;
+    voice->playing = false;
+    voice->paused = false;
+    voice->bytes_played = 0;
+    voice->entry = nullptr;
+    voice->entry_index = mixer.segment_start;
+    voice->busy = true;
+    half_bytes = voice->buffer_bytes / 2;
   }
-  voice->id = mixer.next_id++;
-  if (mixer.next_id <= 0) mixer.next_id = 1;
-  voice->fade_rate = 0;
-  voice->fade_target = 1;
-  CloseStream(*voice);
-  voice->sample = sample;
-  voice->volume = volume;
-  voice->pan = pan < -1 ? -1 : pan > 1 ? 1 : pan;
-  voice->pitch = pitch;
-  // A play list starts again with its first entry after the last: it always loops.
-  voice->loop = (flags & BRIX_PLAY_LOOP) != 0 || sample->type == BRIX_SAMPLE_PLAY_LIST;
-  voice->bytes_left = voice->loop ? -1 : SampleLength(sample);
   if (sample->type == BRIX_SAMPLE_STREAM) OpenStream(*voice, sample);
-  voice->half = 0;
-  voice->last_play = 0;
-  voice->playing = false;
-  voice->paused = false;
-  voice->bytes_played = 0;
-  voice->entry = nullptr;
-  voice->entry_index = mixer.segment_start;
   if (sample->type == BRIX_SAMPLE_PLAY_LIST && sample->entry_count > 0) {
     voice->entry_index %= sample->entry_count;
     voice->entry = sample->entries[voice->entry_index];
     if (voice->entry->type == BRIX_SAMPLE_STREAM) OpenStream(*voice, voice->entry);
   }
-  Refill(*voice);
+  Produce(*voice, sample, voice->loop, voice->staging, half_bytes);
+  Guard guard;
+  voice->busy = false;
+  if (voice->generation != generation || !voice->id) {
+    // Stopped meanwhile (a shutdown): its stream is closed here.
+    voice->close_pending = false;
+    RetireStream(*voice);
+    voice->entry = nullptr;
+    return 0;
+  }
+  HandOver(*voice, 0, voice->staging);
   ApplyVolume(*voice);
   voice->buffer->SetPosition(0);
   voice->buffer->SetFrequency(OVI_BrixFrequency(sample->rate, pitch));
@@ -689,30 +887,65 @@ void StepFade(Voice& voice, float dt) {
   ApplyVolume(voice);
 }
 
+// One pass of the feeder. Under the lock: the fades step and the halves that are due are taken.
+// Without it: each due half is produced into its voice's staging buffer (decoding a stream is the
+// slow part). Then, under the lock one voice at a time, each half goes into its device buffer
+// unless the voice was stopped or started again meanwhile.
 void Update() {
-  Guard guard;
-  if (!mixer.running) return;
-  unsigned now = Now();
-  if (!mixer.updated_once) {
-    mixer.updated_once = true;
-    mixer.last_update = now;
-  }
-  float dt = static_cast<float>(now - mixer.last_update) / 1000.0f;
-  mixer.last_update = now;
-  for (int i = 0; i < mixer.voice_count; ++i) {
-    Voice& voice = mixer.voices[i];
-    if (!voice.buffer || !voice.id || !voice.playing) continue;
-    if (voice.fade_rate != 0) {
-      if (dt <= 0) continue;
-      StepFade(voice, dt);
-      if (!voice.id) continue;
+  struct Due {
+    Voice* voice;
+    BrixSample* sample;
+    bool loop;
+    int half;
+    unsigned generation;
+  } due[BRIX_MAX_VOICES];
+  int count = 0;
+  int half_bytes = 0;
+  {
+    Guard guard;
+    if (!mixer.running) return;
+    unsigned now = Now();
+    if (!mixer.updated_once) {
+      mixer.updated_once = true;
+      mixer.last_update = now;
     }
-    Refill(voice);
+    float dt = static_cast<float>(now - mixer.last_update) / 1000.0f;
+    mixer.last_update = now;
+    half_bytes = mixer.buffer_bytes / 2;
+    for (int i = 0; i < mixer.voice_count; ++i) {
+      Voice& voice = mixer.voices[i];
+      if (!voice.buffer || !voice.id || !voice.playing || voice.busy) continue;
+      if (voice.fade_rate != 0) {
+        if (dt <= 0) continue;
+        StepFade(voice, dt);
+        if (!voice.id) continue;
+      }
+      if (!voice.sample) continue;
+      int half = DueHalf(voice);
+      if (half < 0) continue;
+      voice.busy = true;
+      due[count++] = {&voice, voice.sample, voice.loop, half, voice.generation};
+    }
+    if (count == 0) return;
+    mixer.decoding = true;
+  }
+  for (int i = 0; i < count; ++i) Produce(*due[i].voice, due[i].sample, due[i].loop, due[i].voice->staging, half_bytes);
+  for (int i = 0; i < count; ++i) {
+    Guard guard;
+    Voice& voice = *due[i].voice;
+    voice.busy = false;
+    if (voice.close_pending) {
+      voice.close_pending = false;
+      RetireStream(voice);
+      voice.entry = nullptr;
+    }
+    if (voice.generation == due[i].generation && voice.id) HandOver(voice, due[i].half, voice.staging);
+    if (i == count - 1) mixer.decoding = false;
   }
 }
 
 void SetActive(bool active) {
-  Guard guard;
+  IdleGuard guard;
   if (!mixer.running || mixer.active == active) return;
   mixer.active = active;
   for (int i = 0; i < mixer.voice_count; ++i) {
@@ -732,7 +965,7 @@ void SetActive(bool active) {
 int StartOver(Voice& old, BrixSample* list, float volume, bool keep_position) {
   BrixSample* old_entry = old.entry;
   long long old_read = old.read_position;
-  ogg_int64_t old_pcm = old.stream_open ? ov_pcm_tell(&old.decoder) : 0;
+  ogg_int64_t old_pcm = old.decoder ? ov_pcm_tell(old.decoder) : 0;
   long long old_played = old.bytes_played;
   int id = Play(list, volume, old.pan, 1.0f, 0);
   Voice* fresh = Find(id);
@@ -742,7 +975,7 @@ int StartOver(Voice& old, BrixSample* list, float volume, bool keep_position) {
     for (int i = 0; i < list->entry_count; ++i)
       if (list->entries[i] == old_entry) fresh->entry_index = i;
     if (old_entry->type == BRIX_SAMPLE_STREAM) {
-      if (OpenStream(*fresh, old_entry)) ov_pcm_seek(&fresh->decoder, old_pcm);
+      if (OpenStream(*fresh, old_entry)) ov_pcm_seek(fresh->decoder, old_pcm);
     } else {
       fresh->read_position = old_read;
     }
@@ -754,7 +987,7 @@ int StartOver(Voice& old, BrixSample* list, float volume, bool keep_position) {
 }
 
 void PlaySegment(int id, BrixSample* list, int segment, int transition) {
-  Guard guard;
+  IdleGuard guard;
   if (!mixer.running) return;
   static int last_seen = 0;
   if (id != last_seen) {
@@ -821,6 +1054,20 @@ VoiceBuffer* OVI_BrixVoiceBuffer(int id) {
 }
 
 int OVI_BrixFeedersRunning() { return feeders_running.load(); }
+int OVI_BrixFeederThreads() { return feeder_threads.load(); }
+
+double OVI_BrixLongestLockHold(bool reset) {
+  long long ns = reset ? longest_hold_ns.exchange(0) : longest_hold_ns.load();
+  return static_cast<double>(ns) / 1e6;
+}
+
+double OVI_BrixLongestLockWork(bool reset) {
+  if (ThreadCpuNs() < 0) return -1;
+  long long ns = reset ? longest_work_ns.exchange(0) : longest_work_ns.load();
+  return static_cast<double>(ns) / 1e6;
+}
+
+void OVI_BrixSetProduceObserver(void (*observer)(bool locked)) { produce_observer = observer; }
 
 BrixSample* OVI_BrixSampleFromMemory(const char* name, const unsigned char* data, int size, int flags) {
   BrixSample* sample = NewSample(name, flags);

@@ -38,6 +38,7 @@ struct BrixSample {
   unsigned char* data;  // PCM, or the compressed file of a stream
   int data_bytes;
   int decoded_bytes;  // PCM bytes a stream decodes to
+  int links;          // Ogg: the leading links of a chained file that play (one format)
   BrixSample* entries[BRIX_MAX_PLAY_LIST];
   int entry_count;
 };
@@ -87,6 +88,17 @@ void OVI_BrixSetClock(unsigned (*clock)());
 VoiceBuffer* OVI_BrixVoiceBuffer(int voice);
 // How many feeder threads are inside their loop (at most one).
 int OVI_BrixFeedersRunning();
+// How many feeder threads were started and not yet joined (one while the mixer runs with its
+// feeder): counted when they are made, so a second one shows before it has run at all.
+int OVI_BrixFeederThreads();
+// The longest time any thread held the mixer's lock, in milliseconds, since the last reset: by
+// the clock, and in the holding thread's CPU time (which leaves out the time the holder was
+// preempted on a busy machine; -1 where the system has no precise per-thread clock).
+double OVI_BrixLongestLockHold(bool reset);
+double OVI_BrixLongestLockWork(bool reset);
+// Tests: called each time a voice's sound is produced (decoded or copied), with whether the
+// calling thread holds the mixer's lock.
+void OVI_BrixSetProduceObserver(void (*observer)(bool locked));
 
 // A sample from a file already in memory (name ends in ".ogg": Ogg Vorbis, else WAV); failures
 // are reported like a file's and give a sample of type 0. Free with the table's free_sample.

@@ -48,6 +48,14 @@ int SeekCallback(void* source, ogg_int64_t offset, int whence) {
 
 int CloseCallback(void*) { return 0; }
 
+// WAVE_FORMAT_EXTENSIBLE (0xFFFE) whose sub-format is KSDATAFORMAT_SUBTYPE_PCM: the same samples
+// as format tag 1.
+bool ExtensiblePcm(const unsigned char* format, size_t format_size) {
+  static const unsigned char pcm_guid_tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  return U16(format) == 0xFFFE && format_size >= 40 && U32(format + 24) == 1 &&
+         memcmp(format + 28, pcm_guid_tail, sizeof pcm_guid_tail) == 0;
+}
+
 long TellCallback(void* source) { return static_cast<long>(static_cast<OggMemory*>(source)->position); }
 
 }  // namespace
@@ -77,15 +85,17 @@ bool OVI_ParseWav(const unsigned char* file, size_t size, WavInfo* info, char* e
         return Fail(error, error_size, "Format '%s' is not 'fmt ' as expected.", id);
       }
       unsigned tag = U16(format), channels = U16(format + 2), rate = U32(format + 4), bits = U16(format + 14);
-      if (tag != 1) return Fail(error, error_size, "Format tag %u is not 1 (PCM) as expected.", tag);
+      if (tag != 1 && !ExtensiblePcm(format, format_size))
+        return Fail(error, error_size, "Format tag %u is not 1 (PCM) as expected.", tag);
       if (channels != 1 && channels != 2)
         return Fail(error, error_size, "Channel count %u is not 1 or 2 as expected.", channels);
       if (bits != 8 && bits != 16) return Fail(error, error_size, "Bits per sample %u is not 8 or 16 as expected.", bits);
       if (rate < 1 || rate > 384000) return Fail(error, error_size, "Sample rate %u is out of range.", rate);
-      if (chunk_size > size - body)
-        return Fail(error, error_size, "Data size %lu runs past the end of the file (%lu bytes left).",
-                    static_cast<unsigned long>(chunk_size), static_cast<unsigned long>(size - body));
+      // A size past the end (a cut file, or 0xFFFFFFFF as a streaming writer leaves it) is the
+      // rest of the file.
+      if (chunk_size > size - body) chunk_size = size - body;
       size_t frame = channels * bits / 8;
+      if (chunk_size < frame) return Fail(error, error_size, "Data chunk holds no samples.");
       info->channels = static_cast<int>(channels);
       info->bits = static_cast<int>(bits);
       info->rate = static_cast<int>(rate);
@@ -125,15 +135,33 @@ bool OVI_OpenOgg(OggVorbis_File* decoder, OggMemory* memory, const unsigned char
   memory->size = size;
   memory->position = 0;
   ov_callbacks callbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
-  return ov_open_callbacks(memory, decoder, nullptr, 0, callbacks) == 0;
+  if (ov_open_callbacks(memory, decoder, nullptr, 0, callbacks) != 0) return false;
+  // Opening a file in memory (seekable) scans every link and leaves the decoder in the last one:
+  // without this a chained file would play its last link first. (A file without audio cannot
+  // seek; it opens, and reads nothing.)
+  if (ov_seekable(decoder)) ov_pcm_seek(decoder, 0);
+  return true;
 }
 
-int OVI_ReadOgg(OggVorbis_File* decoder, unsigned char* out, int bytes) {
+int OVI_OggLinks(OggVorbis_File* decoder) {
+  vorbis_info* first = ov_info(decoder, 0);
+  if (!first) return 0;
+  int links = 1, streams = static_cast<int>(ov_streams(decoder));
+  while (links < streams) {
+    vorbis_info* next = ov_info(decoder, links);
+    if (!next || next->channels != first->channels || next->rate != first->rate) break;
+    ++links;
+  }
+  return links;
+}
+
+int OVI_ReadOgg(OggVorbis_File* decoder, unsigned char* out, int bytes, int links) {
   int done = 0, failures = 0;
   while (done < bytes) {
-    int link;
+    int link = 0;
     long got = ov_read(decoder, reinterpret_cast<char*>(out + done), bytes - done, 0, 2, 1, &link);
     if (got == 0) break;
+    if (links > 0 && link >= links) break;  // a link that does not play: what it gave is dropped
     if (got < 0) {
       if (++failures > 32) break;
       continue;

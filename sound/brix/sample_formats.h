@@ -1,5 +1,6 @@
 // The two sound file formats the mixer reads: RIFF WAV with PCM samples (8 or 16 bit, mono or
-// stereo, any rate), checked before anything is read from it, and Ogg Vorbis through
+// stereo, any rate; format tag 1 or WAVE_FORMAT_EXTENSIBLE with the PCM sub-format), checked
+// before anything is read from it, and Ogg Vorbis through
 // libvorbisfile over a file held in memory. Pure functions over bytes: no file access, no state.
 #pragma once
 
@@ -7,7 +8,8 @@
 
 #include <vorbis/vorbisfile.h>
 
-// What a WAV file holds. data_bytes is trimmed to whole frames and never runs past the file.
+// What a WAV file holds. data_bytes is trimmed to whole frames and never runs past the file (a
+// declared size past the end is the rest of the file); a file without one whole frame is refused.
 struct WavInfo {
   int channels;         // 1 or 2
   int bits;             // 8 or 16, as stored in the file
@@ -31,10 +33,15 @@ struct OggMemory {
   size_t position;
 };
 
-// Opens a decoder over memory (the memory must outlive it); false when it is not Ogg Vorbis.
+// Opens a decoder over memory (the memory must outlive it), at the start of its first link;
+// false when it is not Ogg Vorbis.
 bool OVI_OpenOgg(OggVorbis_File* decoder, OggMemory* memory, const unsigned char* data, size_t size);
 
-// Decodes up to bytes of 16-bit signed little-endian PCM into out. A negative decoder result
-// (a hole in the stream) is retried; more than 32 in a row end the read. Returns the bytes
-// written; fewer than asked at the end of the stream.
-int OVI_ReadOgg(OggVorbis_File* decoder, unsigned char* out, int bytes);
+// How many links of a chained file, from the first, have the first link's channels and rate (a
+// voice plays one format); 0 when there is none.
+int OVI_OggLinks(OggVorbis_File* decoder);
+
+// Decodes up to bytes of 16-bit signed little-endian PCM into out, ending at the first link not
+// below links (0: every link). A negative decoder result (a hole in the stream) is retried;
+// more than 32 in a row end the read. Returns the bytes written; fewer than asked at the end.
+int OVI_ReadOgg(OggVorbis_File* decoder, unsigned char* out, int bytes, int links = 0);

@@ -38,8 +38,10 @@ void SoundImpBRIX::Shutdown() {
   music_voice_ = 0;
 }
 
-// A play list: one sample path a line; lines starting with a space or a tab are skipped. The
-// entries stream and share the first entry's format.
+// A play list: one sample path a line (a byte-order mark at the start and blanks at the end of a
+// line are not part of it); empty lines and lines starting with a space or a tab are skipped. The
+// entries stream; the first entry that loads sets the format (channels, bits and rate, since the
+// voice plays every entry at one frequency), and a later entry of another format is left out.
 BrixSample* SoundImpBRIX::LoadPlayList(const char* path) {
   const EngineServices* ov = host_->services;
   BrixSample* list = mixer_->load_sample(path, BRIX_LOAD_CONTAINER);
@@ -50,20 +52,28 @@ BrixSample* SoundImpBRIX::LoadPlayList(const char* path) {
   char* text = static_cast<char*>(malloc(size + 1));
   int read = ov->OV_ReadFile(text, size, file);
   ov->OV_CloseFile(file);
-  text[read > 0 ? read : 0] = 0;
+  if (read < 0) read = 0;
+  text[read] = 0;
+  int start = read >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
   char line[512];
   int length = 0;
-  for (int i = 0; i <= read; ++i) {
+  for (int i = start; i <= read; ++i) {
     char c = i < read ? text[i] : '\n';
     if (c != '\r' && c != '\n' && c != 0) {
       if (length < 511) line[length++] = c;
       continue;
     }
+    while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\t')) --length;
     line[length] = 0;
     bool skipped = length == 0 || line[0] == ' ' || line[0] == '\t';
     length = 0;
     if (skipped) continue;
     BrixSample* entry = mixer_->load_sample(line, BRIX_LOAD_STREAM);
+    if (!entry->channels) {
+      ov->OV_LogLevel(OV_LOG_WARNING, "Play list '%s': '%s' did not load and is left out.", path, line);
+      mixer_->free_sample(entry);
+      continue;
+    }
     if (list->entry_count >= BRIX_MAX_PLAY_LIST) {
       mixer_->free_sample(entry);
       continue;
@@ -72,7 +82,7 @@ BrixSample* SoundImpBRIX::LoadPlayList(const char* path) {
       list->channels = entry->channels;
       list->bits = entry->bits;
       list->rate = entry->rate;
-    } else if (entry->channels != list->channels || entry->bits != list->bits) {
+    } else if (entry->channels != list->channels || entry->bits != list->bits || entry->rate != list->rate) {
       ov->OV_Log("Sample format of '%s' differs from the first play list sample.\n", line);
       mixer_->free_sample(entry);
       continue;

@@ -26,6 +26,7 @@
 #include "resources/text.h"
 #include "resources/text_layout.h"
 #include "resources/text_markup.h"
+#include "sound/sounds.h"
 #include "tests/fonts/font_builder.h"
 #include "tests/support/file_system_fixture.h"
 #include "tests/support/recording_renderer.h"
@@ -592,6 +593,70 @@ TEST_F(Text, TheOverlayLeavesTheProgramsTextSettings) {
 }  // namespace
 
 namespace {
+
+// The sound-channel overlay: in a developer run with DRAW_SOUND_CHANNELS, each live instance's
+// id and sound name below the count, in the console font at 0.75 of its size, the title at
+// (50, 10) and the instances from (50, 50) 22.5 pixels apart; nothing otherwise.
+TEST_F(Text, TheSoundChannelOverlayListsTheLiveInstances) {
+  std::string ttf = ReadHostFile(GLOBAL_TTF);
+  ASSERT_FALSE(ttf.empty()) << GLOBAL_TTF;
+  Write("res://global.ttf", ttf);
+  OVI_ResetSounds();
+  Sound* shot = OV_LoadSound("sfx/shot");
+  Sound* door = OV_LoadSound("sfx/door");
+  int first = OV_PlaySoundEx(shot, 1, 0, 1, 0, 5.0f);  // pending: live until they start
+  int second = OV_PlaySoundEx(door, 1, 0, 1, 0, 5.0f);
+  std::vector<std::string> lines = {"2 / 256", "#" + std::to_string(first) + " - 'sfx/shot'",
+                                    "#" + std::to_string(second) + " - 'sfx/door'"};
+  EXPECT_EQ(OVI_SoundChannelLines(), lines);
+
+  struct Case {
+    const char* what;
+    bool developer;
+    const char* features;
+    bool drawn;
+  } cases[] = {
+      {"developer run with the feature", true, "SHOW_INFO DRAW_SOUND_CHANNELS", true},
+      {"without the feature", true, "SHOW_INFO", false},
+      {"not a developer run", false, "DRAW_SOUND_CHANNELS", false},
+  };
+  for (const Case& c : cases) {
+    core.developer_mode = c.developer;
+    strcpy(core.program_features, c.features);
+    renderer.Clear();
+    OVI_DrawSoundChannels();
+    EXPECT_EQ(!Corners().empty(), c.drawn) << c.what;
+  }
+  core.developer_mode = true;
+  strcpy(core.program_features, "DRAW_SOUND_CHANNELS");
+  float wrap = 50, x = 2, y = 3, angle = 0.5f;
+  OV_SetTextWrapWidth(&wrap);
+  OV_SetTextScale(&x, &y, &angle);
+  renderer.Clear();
+  OVI_DrawSoundChannels();
+  std::vector<std::pair<float, float>> drawn = Corners();
+  EXPECT_EQ(OVI_GetTextSettings().scale_x, 2.0f);  // the program's settings come back
+  EXPECT_EQ(OVI_GetTextSettings().wrap_width, 50.0f);
+  // The same lines drawn by hand where the overlay places them.
+  OVI_ResetTextSettings();
+  float three_quarters = 0.75f, none = 0;
+  OV_SetTextScale(&three_quarters, &three_quarters, &none);
+  renderer.Clear();
+  const float places[][2] = {{50, 10}, {50, 50}, {50, 72.5f}};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    float px = places[i][0], py = places[i][1];
+    OV_DrawText(OVI_ConsoleFont(), &px, &py, "%s", lines[i].c_str());
+  }
+  EXPECT_EQ(drawn, Corners());
+  EXPECT_FALSE(drawn.empty());
+  OV_StopSound(first);
+  OV_StopSound(second);
+  renderer.Clear();
+  OVI_DrawSoundChannels();
+  EXPECT_TRUE(Corners().empty());  // no instance, no overlay
+  OVI_ResetSounds();
+  OVI_CloseGlobalFont();
+}
 
 // The information panel shows every line: device, boot settings, autoscaling, the overlay's
 // zoom, the program, the system and the resource tables with their limits.

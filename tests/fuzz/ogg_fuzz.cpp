@@ -7,6 +7,11 @@
 #include "sound/brix/mixer.h"
 #include "sound/brix/sample_formats.h"
 
+// libvorbisfile 1.3.7 leaks part of what it read when ov_open_callbacks fails on a damaged
+// chained file (a plain ov_open of the same bytes leaks the same); the engine cannot free it. The
+// engine's own decoders are checked for leaks by mixer_test, which suppresses nothing.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\nleak:libvorbis.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OggVorbis_File decoder;
   OggMemory memory;

@@ -5,7 +5,9 @@
 
 The ALSA file plugin writes to a pipe read by this script's pacer (--pace OUT), which takes the
 stream at its byte rate (48 kHz, 2 channels, 32-bit float samples despite the header's integer
-PCM), so that the capture's timeline is the program's. The program prints the parts it played
+PCM), so that the capture's timeline is the program's; when the program re-creates its sound the
+device is opened again, and the new stream is appended after silence for the time it was closed.
+The program prints the parts it played
 ("mark NAME FROM_MS TO_MS"); each part is checked inside its window, away from its edges.
 """
 import argparse
@@ -21,17 +23,60 @@ RATE = 48000
 FRAME = 8  # two 32-bit floats
 
 
+def read_header(stream):
+    """Reads a WAV header up to and including the data chunk's size; returns its bytes."""
+    header = stream.read(12)
+    while len(header) >= 12:
+        chunk = stream.read(8)
+        if len(chunk) < 8:
+            break
+        header += chunk
+        if chunk[:4] == b"data":
+            break
+        header += stream.read(int.from_bytes(chunk[4:8], "little"))
+    return header
+
+
 def pace(out_path):
-    start = time.monotonic()
-    taken = 0
-    with open(out_path, "wb") as out:
+    """Copies the stream at its byte rate. The device is opened again when the program re-creates
+    its sound (a video re-initialisation): each opening starts a pacer, and a later one leaves out
+    its stream's header, fills the time the device was closed with silence and appends, so that
+    the file keeps the program's timeline."""
+    import fcntl
+
+    opened = time.time()  # the device opened the pipe; its header comes with the first samples
+    header = read_header(sys.stdin.buffer)
+    with open(out_path + ".lock", "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        first = not os.path.exists(out_path)
+        if first:
+            with open(out_path, "wb") as out:
+                out.write(header)
+            with open(out_path + ".start", "w") as start_file:
+                start_file.write(repr(opened))
+            data_start = len(header)
+        else:
+            data_start = len(read_header(open(out_path, "rb")))
+        start = float(open(out_path + ".start").read())
+        fcntl.flock(lock, fcntl.LOCK_UN)
         while True:
             chunk = sys.stdin.buffer.read(4096)
             if not chunk:
                 break
-            out.write(chunk)
-            taken += len(chunk)
-            ahead = taken / (RATE * FRAME) - (time.monotonic() - start)
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            with open(out_path, "ab") as out:
+                written = out.tell() - data_start
+                if not first:
+                    # Silence for the time the device was closed, in whole frames.
+                    gap = int((time.time() - start) * RATE) * FRAME - written
+                    if gap > 0:
+                        out.write(bytes(gap))
+                        written += gap
+                    first = True
+                out.write(chunk)
+                written += len(chunk)
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            ahead = written / (RATE * FRAME) - (time.time() - start)
             if ahead > 0:
                 time.sleep(ahead)
 
@@ -131,6 +176,29 @@ def main():
     print("silence: rms %.5f" % rms(silence))
     if rms(silence) > 0.001:
         failures.append("sound is heard after stop")
+
+    # A chained Ogg file streams from its first link: 440 Hz, then 660 Hz.
+    chain = [window(left, *marks[name]) for name in ("chain-first", "chain-second")]
+    heard = [(power(part, 440), power(part, 660)) for part in chain]
+    print("chain: first 440 Hz at %.3f, 660 Hz at %.3f; second 440 Hz at %.3f, 660 Hz at %.3f"
+          % (heard[0] + heard[1]))
+    if not (heard[0][0] > 0.3 and heard[0][1] < 0.05 and heard[1][1] > 0.3 and heard[1][0] < 0.05):
+        failures.append("the chained Ogg file does not play its links in order")
+
+    # Music paused through a re-initialisation of the sound (the device is closed and opened
+    # again) stays silent, and plays when resumed.
+    paused, resumed = window(left, *marks["paused"]), window(left, *marks["resumed"])
+    print("paused: rms %.5f; resumed: 320 Hz at %.3f" % (rms(paused), power(resumed, 320)))
+    if rms(paused) > 0.001 or power(resumed, 320) < 0.4:
+        failures.append("paused music is heard after the re-initialisation, or not after resuming")
+
+    # A play list whose second entry is at 22,050 Hz: that entry is left out, so the 440 Hz entry
+    # loops and nothing plays an octave high (the 660 Hz tone at twice its rate is 1320 Hz).
+    play_list = window(left, *marks["list"])
+    print("list: 440 Hz at %.3f, 1320 Hz at %.3f, 660 Hz at %.3f"
+          % (power(play_list, 440), power(play_list, 1320), power(play_list, 660)))
+    if power(play_list, 440) < 0.4 or power(play_list, 1320) > 0.05 or power(play_list, 660) > 0.05:
+        failures.append("the play list does not play its first entry alone at its own rate")
 
     for failure in failures:
         print("check_sound_capture: " + failure)

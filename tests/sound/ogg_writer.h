@@ -1,5 +1,6 @@
 // Encodes 16-bit PCM as an Ogg Vorbis file in memory with libvorbisenc, so that the tests make
-// their Ogg files as they run instead of keeping binary fixtures.
+// their Ogg files as they run instead of keeping binary fixtures. Files of different serial
+// numbers put one after the other make a chained file.
 #pragma once
 
 #include <string.h>
@@ -9,11 +10,30 @@
 
 #include <vorbis/vorbisenc.h>
 
-inline std::string EncodeOgg(const std::vector<short>& pcm, int channels, int rate) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVEL_OGG_WRITER_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
+#define ORVEL_OGG_WRITER_LSAN 1
+#endif
+#ifdef ORVEL_OGG_WRITER_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+inline std::string EncodeOgg(const std::vector<short>& pcm, int channels, int rate, int serial = 1) {
   std::string out;
   vorbis_info info;
   vorbis_info_init(&info);
-  vorbis_encode_init_vbr(&info, channels, rate, 0.3f);
+  {
+#ifdef ORVEL_OGG_WRITER_LSAN
+    // libvorbisenc's set-up for more than two channels keeps a block that vorbis_info_clear does
+    // not free: the encoder's leak, not the engine's.
+    __lsan::ScopedDisabler encoder_setup;
+#endif
+    vorbis_encode_init_vbr(&info, channels, rate, 0.3f);
+  }
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   vorbis_dsp_state dsp;
@@ -21,7 +41,7 @@ inline std::string EncodeOgg(const std::vector<short>& pcm, int channels, int ra
   vorbis_block block;
   vorbis_block_init(&dsp, &block);
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
+  ogg_stream_init(&stream, serial);
   ogg_packet header, header_comment, header_code;
   vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
   ogg_stream_packetin(&stream, &header);

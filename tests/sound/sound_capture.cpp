@@ -1,7 +1,9 @@
 // Plays through the service table with the real mixer over DirectSound, for
 // check_sound_capture.py to hear in the captured output: a tone, two tones at once, a fade-out,
-// music looping, and silence after stop. Prints "mark <name> <from ms> <to ms>" for each part,
-// in milliseconds since the mixer started.
+// music looping, silence after stop, a chained Ogg file streamed from its first link, a play list
+// whose second entry has another rate (left out, so the first plays on at its own pitch), and
+// music paused through a re-initialisation of the sound (silent until resumed). Prints
+// "mark <name> <from ms> <to ms>" for each part, in milliseconds since the mixer started.
 #include <stdio.h>
 #include <string.h>
 
@@ -16,6 +18,7 @@
 #include "platform/ov_window.h"
 #include "sound/sound_implementation.h"
 #include "sound/sounds.h"
+#include "tests/sound/ogg_writer.h"
 #include "tests/sound/wav_writer.h"
 #include "tests/support/engine_states.h"
 
@@ -54,6 +57,11 @@ int main() {
   Write("res://tone440.wav", MakeWav(Pcm16(Sine(440, 0.5, 44100, 44100))));
   Write("res://tone660.wav", MakeWav(Pcm16(Sine(660, 0.5, 22050, 22050)), {1, 22050, 16, 1, -1}));
   Write("res://music.wav", MakeWav(Pcm16(Sine(320, 0.5, 44100, 44100 / 4))));
+  // Two links of 1.6 s each, 440 Hz then 660 Hz: long enough to be streamed.
+  std::string first = EncodeOgg(Sine(440, 0.5, 44100, 70560), 1, 44100, 1);
+  std::string second = EncodeOgg(Sine(660, 0.5, 44100, 70560), 1, 44100, 2);
+  Write("res://chain.ogg", first + second);
+  Write("res://list.mpl", "tone440.wav\ntone660.wav\n");
   ProgramInterface program = {};
   UseProgram(&program);
   if (!OVI_CreateWindow("sound capture", 320, 200, true)) return 2;
@@ -95,6 +103,39 @@ int main() {
   t = Now();
   RunFor(700);
   Mark("silence", t, Now());
+  Sound* chain = ov->OV_LoadSound("chain");
+  Sound* list = ov->OV_LoadSound("list.mpl");
+  RunFor(300);
+  t = Now();
+  ov->OV_PlaySound(chain, 1, 0, 1);
+  RunFor(1600);
+  Mark("chain-first", t, Now());
+  t = Now();
+  RunFor(1600);
+  Mark("chain-second", t, Now());
+  RunFor(300);
+  t = Now();
+  int list_id = ov->OV_PlaySound(list, 1, 0, 1);
+  RunFor(2500);
+  Mark("list", t, Now());
+  ov->OV_StopSound(list_id);
+  RunFor(300);
+  // Music paused through a re-initialisation (full screen toggled from a pause menu) stays
+  // silent, then resumes.
+  ov->OV_PlayMusic(music, 1.0f, 0.0f);
+  RunFor(500);
+  ov->OV_PauseMusic(1);
+  RunFor(100);
+  OVI_ReinitializeSound();
+  t = Now();
+  RunFor(1000);
+  Mark("paused", t, Now());
+  ov->OV_PauseMusic(0);
+  t = Now();
+  RunFor(1000);
+  Mark("resumed", t, Now());
+  ov->OV_StopMusic(0.0f);
+  RunFor(300);
   OVI_StopSound();
   OVI_DestroyWindow();
   fflush(stdout);
