@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "orvel/orvel.h"
 #include "base/key_codes.h"
+#include "orvel/orvel.h"
 
 // Pointer i has the codes 524 + 20 i to 531 + 20 i; fourteen pointers stay clear of the gamepad
 // codes that start at 800.

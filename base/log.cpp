@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/core_state.h"
+#include "base/popups.h"
 #include "base/service_table.h"
 #include "base/threads.h"
 #include "os/ov_os.h"
-#include "base/popups.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <stdarg.h>
 
-#include "orvel/orvel.h"
 #include "base/popups.h"
+#include "orvel/orvel.h"
 
 enum { LOG_INFO = OV_LOG_INFO, LOG_WARNING = OV_LOG_WARNING, LOG_ERROR = OV_LOG_ERROR, LOG_SYSTEM = OV_LOG_SYSTEM };
 enum { LOG_MAX_ENTRIES = 8192, LOG_FORMAT_BUFFER = OV_LOG_BUFFER_SIZE };

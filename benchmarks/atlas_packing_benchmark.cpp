@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "benchmarks/ratio_reporter.h"
 #include "base/core_state.h"
 #include "base/log.h"
+#include "benchmarks/ratio_reporter.h"
 #include "core/lifecycle.h"
 #include "render/bitmap.h"
 #include "resources/atlas_packing.h"

@@ -37,10 +37,10 @@
 #include <vector>
 
 #include "base/core_state.h"
-#include "core/lifecycle.h"
 #include "base/log.h"
-#include "core/service_table.h"
 #include "base/threads.h"
+#include "core/lifecycle.h"
+#include "core/service_table.h"
 #include "data/data_base.h"
 #include "data/xml_reader.h"
 #include "filesystem/file_api.h"

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "base/core_state.h"
-#include "core/lifecycle.h"
 #include "base/log.h"
 #include "base/threads.h"
+#include "core/lifecycle.h"
 #include "filesystem/file_api.h"
 #include "filesystem/files.h"
 #include "filesystem/pak_writer.h"

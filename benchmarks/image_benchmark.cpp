@@ -23,11 +23,11 @@
 
 #include <stb_image.h>
 
-#include "benchmarks/ratio_reporter.h"
 #include "base/core_state.h"
-#include "core/lifecycle.h"
 #include "base/log.h"
 #include "base/threads.h"
+#include "benchmarks/ratio_reporter.h"
+#include "core/lifecycle.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "resources/image_loader.h"

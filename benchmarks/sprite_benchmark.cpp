@@ -9,17 +9,17 @@
 
 #include <vector>
 
+#include "base/core_state.h"
+#include "base/log.h"
 #include "benchmarks/quad_floor.h"
 #include "benchmarks/ratio_reporter.h"
-#include "base/core_state.h"
 #include "core/lifecycle.h"
-#include "base/log.h"
 #include "core/service_table.h"
 #include "core/video.h"
+#include "render/bitmap.h"
 #include "render/draw_2d.h"
 #include "render/drawing_state.h"
 #include "render/renderer_headless.h"
-#include "render/bitmap.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "benchmarks/quad_floor.h"
-#include "benchmarks/ratio_reporter.h"
 #include "base/core_state.h"
 #include "base/log.h"
+#include "benchmarks/quad_floor.h"
+#include "benchmarks/ratio_reporter.h"
 #include "core/lifecycle.h"
 #include "core/service_table.h"
 #include "core/video.h"

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "base/core_state.h"
-#include "core/lifecycle.h"
 #include "base/log.h"
-#include "base/popups.h"
-#include "core/packages.h"
 #include "base/platforms.h"
+#include "base/popups.h"
+#include "core/lifecycle.h"
+#include "core/packages.h"
 #include "core/program.h"
 #include "core/renderers.h"
 #include "core/service_table.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/configuration.h"
 #include "base/core_state.h"
 #include "base/log.h"
+#include "core/configuration.h"
 #include "filesystem/file_api.h"
 
 namespace {

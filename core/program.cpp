@@ -8,11 +8,11 @@
 #include "base/core_state.h"
 #include "base/log.h"
 #include "base/popups.h"
+#include "core/resolution.h"
 #include "core/service_table.h"
 #include "core/video.h"
 #include "os/ov_os.h"
 #include "platform/ov_window.h"
-#include "core/resolution.h"
 #include "render/renderer.h"
 
 namespace {

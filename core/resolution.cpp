@@ -9,8 +9,8 @@
 
 #include "base/core_state.h"
 #include "base/log.h"
-#include "core/packages.h"
 #include "base/platforms.h"
+#include "core/packages.h"
 #include "render/renderer.h"
 
 namespace {

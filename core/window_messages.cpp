@@ -6,8 +6,8 @@
 
 #include "base/core_state.h"
 #include "base/events.h"
-#include "core/lifecycle.h"
 #include "base/log.h"
+#include "core/lifecycle.h"
 #include "core/service_table.h"
 #include "core/video.h"
 

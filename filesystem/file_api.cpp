@@ -10,8 +10,8 @@
 
 #include "base/core_state.h"
 #include "base/log.h"
-#include "base/text.h"
 #include "base/service_table.h"
+#include "base/text.h"
 #include "base/threads.h"
 #include "data/data_base.h"
 #include "filesystem/files.h"

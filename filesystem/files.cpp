@@ -8,8 +8,8 @@
 #include <atomic>
 
 #include "base/byte_buffer.h"
-#include "base/log.h"
 #include "base/core_state.h"
+#include "base/log.h"
 #include "base/service_table.h"
 #include "base/threads.h"
 #include "filesystem/file_api.h"

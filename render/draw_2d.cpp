@@ -5,11 +5,11 @@
 
 #include "base/core_state.h"
 #include "base/log.h"
+#include "render/bitmap.h"
 #include "render/colour.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
 #include "render/transforms.h"
-#include "render/bitmap.h"
 
 namespace {
 

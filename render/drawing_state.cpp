@@ -4,10 +4,10 @@
 
 #include "base/core_state.h"
 #include "base/log.h"
-#include "render/renderer.h"
-#include "render/targets.h"
 #include "render/bitmap.h"
+#include "render/renderer.h"
 #include "render/shader.h"
+#include "render/targets.h"
 
 DrawingState drawing;
 

@@ -4,10 +4,10 @@
 
 #include "base/core_state.h"
 #include "base/log.h"
+#include "render/bitmap.h"
 #include "render/drawing_state.h"
 #include "render/renderer.h"
 #include "render/transforms.h"
-#include "render/bitmap.h"
 
 namespace {
 

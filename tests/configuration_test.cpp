@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/configuration.h"
 #include "base/core_state.h"
-#include "core/packages.h"
 #include "base/platforms.h"
+#include "core/configuration.h"
+#include "core/packages.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "render/renderer_headless.h"

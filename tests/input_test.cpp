@@ -11,9 +11,9 @@
 
 #include "base/core_state.h"
 #include "base/events.h"
-#include "core/lifecycle.h"
 #include "base/log.h"
 #include "base/threads.h"
+#include "core/lifecycle.h"
 #include "input/input.h"
 #include "input/input_xinput.h"
 #include "tests/support/engine_states.h"

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "render/texture_packing.h"
 #include "render/bitmap.h"
+#include "render/texture_packing.h"
 
 namespace {
 

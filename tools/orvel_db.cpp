@@ -18,9 +18,9 @@
 #endif
 
 #include "base/core_state.h"
+#include "base/threads.h"
 #include "core/lifecycle.h"
 #include "core/service_table.h"
-#include "base/threads.h"
 #include "data/data_base.h"
 #include "data/scrambled.h"
 #include "filesystem/file_api.h"

@@ -15,13 +15,13 @@
 #endif
 
 #include "base/core_state.h"
-#include "core/lifecycle.h"
 #include "base/log.h"
 #include "base/threads.h"
+#include "core/lifecycle.h"
 #include "filesystem/file_api.h"
 #include "filesystem/files.h"
-#include "filesystem/paths.h"
 #include "filesystem/pak_writer.h"
+#include "filesystem/paths.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "orvel/orvel.h"
 #include "modules/pellum/steam_flat.h"
+#include "orvel/orvel.h"
 #include "services/extension_module.h"
 
 namespace pellum {

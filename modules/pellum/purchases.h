@@ -8,8 +8,8 @@
 #include <string>
 
 #include "modules/pellum/steam_callback.h"
-#include "services/extension_module.h"
 #include "orvel/ov_constants.h"
+#include "services/extension_module.h"
 
 namespace pellum {
 

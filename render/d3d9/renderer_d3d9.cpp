@@ -11,8 +11,8 @@
 
 #include "render/bitmap.h"
 #include "render/renderer_host.h"
-#include "render/texture_packing.h"
 #include "render/shader.h"
+#include "render/texture_packing.h"
 
 #include <d3dx9shader.h>
 

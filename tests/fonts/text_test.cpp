@@ -12,10 +12,10 @@
 
 #include "base/console.h"
 #include "base/core_state.h"
-#include "base/log.h"
-#include "base/text.h"
 #include "base/key_codes.h"
+#include "base/log.h"
 #include "base/platforms.h"
+#include "base/text.h"
 #include "core/overlay.h"
 #include "core/service_table.h"
 #include "render/bitmap.h"

@@ -39,12 +39,12 @@ const int kSendFlags = MSG_NOSIGNAL;
 
 #include "base/byte_buffer.h"
 #include "base/core_state.h"
-#include "core/lifecycle.h"
 #include "base/threads.h"
+#include "core/lifecycle.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
-#include "platform/http_client.h"
 #include "os/ov_os.h"
+#include "platform/http_client.h"
 #include "platform/ov_socket.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/log.h"
-#include "os/ov_os.h"
 #include "core/service_table.h"
+#include "os/ov_os.h"
 #include "sound/brix/memory_voices.h"
 #include "sound/brix/mixer.h"
 #include "sound/brix/sample_formats.h"
