@@ -249,7 +249,6 @@ bool OVI_StartInputReplay() {
     if (!replay.file || fputs(kHeader, replay.file) < 0 || fputc('\n', replay.file) < 0) {
       OV_LogLevel(LOG_ERROR, "-record: cannot write '%s'.", replay.path.c_str());
       Stop();
-      core.exit_code = 1;
       return false;
     }
     replay.mode = RECORDING;
@@ -263,7 +262,6 @@ bool OVI_StartInputReplay() {
     if (!problem.empty()) {
       OV_LogLevel(LOG_ERROR, "-replay: '%s' is refused: %s.", replay.path.c_str(), problem.c_str());
       Stop();
-      core.exit_code = 1;
       return false;
     }
     replay.mode = REPLAYING;

@@ -130,8 +130,7 @@ bool OVI_StartRunSwitches() {
   if (!OVI_ParseRunSwitches(core.command_line, &switches, &problem)) {
     OV_LogLevel(LOG_ERROR, "Command line: %s.", problem.c_str());
     switches = RunSwitches{};
-    core.exit_code = 1;
-    return false;
+    return false;  // the start-up stops (exit code 1 when unattended)
   }
   if (switches.frames) OV_LogLevel(LOG_SYSTEM, "-frames: the run ends after %d frames.", switches.frames);
   return true;

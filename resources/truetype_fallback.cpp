@@ -73,17 +73,26 @@ bool OVI_InitializeGlobalFont() {
   return true;
 }
 
+namespace {
+
+// Sets the face's pixel size unless it has it already; the caller holds the font mutex and a face.
+// On an error the face keeps its former size.
+FT_Error UseSize(int pixel_size) {
+  if (pixel_size == global.pixel_size) return 0;
+  FT_Error error = FT_Set_Pixel_Sizes(global.face, 0, static_cast<FT_UInt>(pixel_size));
+  if (!error) global.pixel_size = pixel_size;
+  return error;
+}
+
+}  // namespace
+
 bool OVI_RenderGlobalGlyph(int code, int pixel_size, Glyph* out) {
   MutexGuard lock(MUTEX_GET_FONT);
   if (!global.face || code < 0) return false;
   if (pixel_size < 1) pixel_size = 1;
-  if (pixel_size != global.pixel_size) {
-    FT_Error error = FT_Set_Pixel_Sizes(global.face, 0, static_cast<FT_UInt>(pixel_size));
-    if (error) {
-      OV_LogLevel(LOG_WARNING, "GenerateGlobalFontGlyph::FT_Set_Pixel_Sizes error %d", error);
-      return false;
-    }
-    global.pixel_size = pixel_size;
+  if (FT_Error error = UseSize(pixel_size)) {
+    OV_LogLevel(LOG_WARNING, "GenerateGlobalFontGlyph::FT_Set_Pixel_Sizes error %d", error);
+    return false;
   }
   // A character the face has no glyph for would render as its empty box: treat it as missing.
   if (code != 0 && FT_Get_Char_Index(global.face, static_cast<FT_ULong>(code)) == 0) return false;
@@ -121,16 +130,14 @@ bool OVI_RenderGlobalGlyph(int code, int pixel_size, Glyph* out) {
 int OVI_GlobalFontLineHeight(int pixel_size) {
   MutexGuard lock(MUTEX_GET_FONT);
   if (!global.face) return pixel_size;
-  if (pixel_size != global.pixel_size && FT_Set_Pixel_Sizes(global.face, 0, static_cast<FT_UInt>(pixel_size)) == 0)
-    global.pixel_size = pixel_size;
+  UseSize(pixel_size);
   return static_cast<int>(global.face->size->metrics.height >> 6);
 }
 
 int OVI_GlobalFontAscender(int pixel_size) {
   MutexGuard lock(MUTEX_GET_FONT);
   if (!global.face) return pixel_size;
-  if (pixel_size != global.pixel_size && FT_Set_Pixel_Sizes(global.face, 0, static_cast<FT_UInt>(pixel_size)) == 0)
-    global.pixel_size = pixel_size;
+  UseSize(pixel_size);
   return static_cast<int>(global.face->size->metrics.ascender >> 6);
 }
 

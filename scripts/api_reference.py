@@ -333,5 +333,6 @@ def main():
     text, problems = generate()
     return write_or_check("api_reference", ROOT, DOC, text, problems, f"{DOC} is up to date")
 
+
 if __name__ == "__main__":
     sys.exit(main())

@@ -155,7 +155,9 @@ def generate():
 
 def main():
     text, problems = generate()
-    return write_or_check("service_slots", ROOT, DOC, text, problems, f"every slot is set by one file and {DOC} is up to date")
+    return write_or_check("service_slots", ROOT, DOC, text, problems,
+                          f"every slot is set by one file and {DOC} is up to date")
+
 
 if __name__ == "__main__":
     sys.exit(main())
