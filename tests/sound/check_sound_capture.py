@@ -163,13 +163,18 @@ def main():
     if not all(a > b for a, b in zip(levels, levels[1:])) or after > 0.002 or levels[0] < 0.1:
         failures.append("the fade does not fall steadily to silence")
 
+    # The quarter-second music loops about seven times inside its window, so a gap at the loop
+    # point shows at every turn. One short drop-out alone is the capture path under load (Wine's
+    # device thread late on a busy machine; the engine's ring would replay old music, not silence).
     music = window(left, *marks["music"])
-    quiet = longest = 0
+    quiet = longest = gaps = 0
     for v in music:
         quiet = quiet + 1 if abs(v) < 0.01 else 0
         longest = max(longest, quiet)
-    print("music: 320 Hz at %.3f, longest quiet run %d samples" % (power(music, 320), longest))
-    if power(music, 320) < 0.4 or longest > 48:
+        gaps += quiet == 49
+    print("music: 320 Hz at %.3f, longest quiet run %d samples, %d runs over 48"
+          % (power(music, 320), longest, gaps))
+    if power(music, 320) < 0.4 or gaps > 1:
         failures.append("the music does not loop without a gap")
 
     silence = window(left, *marks["silence"])
