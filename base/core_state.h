@@ -113,6 +113,8 @@ struct CoreState {
   char music_package[128];
   char developer_packages[2048];
   char pak_folder[260];  // ends in '/' when set
+  // developer.xml's hot_reload="false": edited assets are not watched in developer runs.
+  bool hot_reload_off;
 };
 
 // What the running device is (the window layer collects the rest).

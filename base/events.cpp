@@ -1,6 +1,7 @@
 // Events reach the program in the frame after they were posted, in posting order.
 #include "base/events.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -107,6 +108,26 @@ void OVI_PostOwnedEvent(const ProgramEvent* event, void* const* owned, int owned
   QueuedEvent queued{*event, std::vector<void*>(owned, owned + owned_count)};
   MutexGuard lock(MUTEX_RESOURCE_QUEUE);
   event_queue.push_back(std::move(queued));
+}
+
+void OVI_PostExtensionEvent(const char* name, const char* text, const char* third) {
+  const char* texts[3] = {name, text, third};
+  void* copies[3] = {};
+  ProgramEvent event = {};
+  event.type = OV_EVENT_EXTENSION;
+  int count = 0;
+  for (; count < 3 && texts[count]; ++count) {
+    size_t size = strlen(texts[count]) + 1;
+    copies[count] = malloc(size);
+    if (!copies[count]) {
+      for (int i = 0; i < count; ++i) free(copies[i]);
+      return;
+    }
+    memcpy(copies[count], texts[count], size);
+    // Event words are 32 bits: the texts travel as addresses in the 32-bit runtime.
+    event.word[count] = static_cast<int>(reinterpret_cast<intptr_t>(copies[count]));
+  }
+  OVI_PostOwnedEvent(&event, copies, count);
 }
 
 void OVI_DispatchQueuedEvents() {

@@ -24,6 +24,9 @@ extern PointerState pointers[POINTERS];
 // to the event and are freed after the program has seen it. Before the core is ready the event
 // is dispatched at once.
 void OVI_PostOwnedEvent(const ProgramEvent* event, void* const* owned, int owned_count);
+// Queues an extension event (OV_EVENT_EXTENSION) whose words are copies of the texts: the event's
+// name, then up to two more (null ends the list early).
+void OVI_PostExtensionEvent(const char* name, const char* text, const char* third);
 // Dispatches one event now: input states, then the program's callback; returns its answer.
 int OVI_DispatchEvent(ProgramEvent* event);
 // Who answers a screen-size event (12) with event 15 for every render target (the bitmaps).

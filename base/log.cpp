@@ -137,8 +137,24 @@ bool BelowVerboseLevel(int level) {
 
 const char* OVI_LevelName(int level) { return level >= 0 && level <= 3 ? level_names[level] : "UNKNOWN"; }
 
+namespace {
+thread_local LogCapture* capture = nullptr;
+}
+
+LogCapture::LogCapture() : outer_(capture) { capture = this; }
+LogCapture::~LogCapture() { capture = outer_; }
+
+bool LogCapture::Keep(int level, const char* text) {
+  if (!capture || (level != LOG_WARNING && level != LOG_ERROR)) return false;
+  std::string& kept = capture->text_;
+  if (!kept.empty()) kept += " / ";
+  for (const char* c = text; *c; ++c) kept += *c == '\n' ? ' ' : *c;
+  while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+  return true;
+}
+
 void OVI_WriteLine(int level, const char* text) {
-  if (!text) return;
+  if (!text || LogCapture::Keep(level, text)) return;
   // A text of several lines becomes one entry per non-empty line.
   const char* start = text;
   for (;;) {
@@ -175,6 +191,7 @@ int OV_CALL OV_Report(int level, const char* format, ...) {
   std::string text = Format(format, arguments);
   va_end(arguments);
   int kind = level >= 0 && level <= 3 ? level : LOG_ERROR;
+  if (LogCapture::Keep(kind == LOG_SYSTEM ? LOG_ERROR : kind == LOG_INFO ? LOG_WARNING : kind, text.c_str())) return 0;
   if (!core.program_initialized) {
     OVI_ShowPopup(kind, text.c_str());
     return 0;

@@ -4,6 +4,8 @@
 
 #include <stdarg.h>
 
+#include <string>
+
 #include "base/popups.h"
 #include "orvel/orvel.h"
 
@@ -46,6 +48,25 @@ EngineMutex* OVI_LogMutex();    // "OV_CONSOLE"
 // Receives every line that passes the verbose level, before it is stored (tests); null removes it.
 typedef void (*OVI_LogSink)(int level, const char* line);
 void OVI_SetLogSink(OVI_LogSink sink);
+
+// While a capture lives, the warnings, errors and reports of its thread are kept in it instead of
+// being logged or raised (a hot reload tries an edited file and reports a failure once, itself).
+// Captures nest; the innermost keeps the lines.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  // The kept lines, joined by " / ".
+  const std::string& Text() const { return text_; }
+  // Keeps the text when the calling thread has a capture and the level is captured.
+  static bool Keep(int level, const char* text);
+
+ private:
+  LogCapture* outer_;
+  std::string text_;
+};
 
 // Shows the popups that other threads' reports queued (the frame, on the main thread).
 void OVI_ShowQueuedPopups();

@@ -198,6 +198,7 @@ void ReadDeveloper(const DataNode& node, std::string candidates[2]) {
   if (const char* v = Get(&node, "force_windowed")) {
     if (strcmp(v, "1") == 0) video.windowed = 1;
   }
+  if (const char* v = Get(&node, "hot_reload")) core.hot_reload_off = !IsTrue(v);
   if (const char* v = Get(&node, "pak_folder")) {
     std::string folder = v;
     if (!folder.empty() && folder.back() != '/') folder += '/';

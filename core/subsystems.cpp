@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/popups.h"
 #include "core/configuration.h"
+#include "core/hot_reload.h"
 #include "core/input_replay.h"
 #include "core/packages.h"
 #include "core/program.h"
@@ -207,6 +208,10 @@ const Subsystem subsystems[] = {
      .shutdown = OVI_FinishRunSwitches,
      .before_present = OVI_CaptureFrameIfAsked,
      .after_present = OVI_CountPresentedFrame},
+    {.name = "hot reload",  // developer runs: edited assets are read again at the frame's start
+     .pre_initialize = OVI_StartHotReload,
+     .shutdown = OVI_StopHotReload,
+     .frame_begin = OVI_ReloadChangedAssets},
     {.name = "program", .pre_initialize = LoadProgram, .shutdown = UnloadProgram},
     {.name = "window", .initialize = CreateMainWindow, .shutdown = DestroyMainWindow},
     {.name = "renderer",
@@ -263,11 +268,11 @@ const Subsystem subsystems[] = {
 const int subsystem_count = static_cast<int>(sizeof subsystems / sizeof subsystems[0]);
 
 // Shutdown runs in the order the process ends in: the last frame's screenshot and the recording's
-// end, the extension modules (right after the program's shutdown, so that they can flush and close
-// their services), sound, then the renderer, the window and the input implementations it fed, the
+// end, the watcher of edited assets, the extension modules (right after the program's shutdown,
+// so that they can flush and close their services), sound, then the renderer, the window and the input implementations it fed, the
 // program library, the log and last the file system.
-const char* const shutdown_order[] = {"run switches", "input replay", "services", "sound", "renderer",
-                                      "window",       "input",        "program",  "log",   "files"};
+const char* const shutdown_order[] = {"run switches", "input replay", "hot reload", "services", "sound", "renderer",
+                                      "window",       "input",        "program",    "log",      "files"};
 
 const Subsystem* Find(const char* name) {
   for (const Subsystem& subsystem : subsystems)

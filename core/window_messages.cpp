@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "base/core_state.h"
 #include "base/events.h"
 #include "base/log.h"
@@ -139,27 +141,10 @@ WindowAnswer OVI_TranslateWindowMessage(unsigned message, uintptr_t wparam, intp
 void OVI_FileDropped(const char* name, int x, int y) {
   if (!name) return;
   OV_Log("Dropped file '%s'", name);
-  size_t length = strlen(name);
-  char* path = static_cast<char*>(malloc(length + 1));
-  char* point = static_cast<char*>(malloc(32));
-  char* kind = static_cast<char*>(malloc(sizeof "FILE_DRAGGED"));
-  if (!path || !point || !kind) {
-    free(path);
-    free(point);
-    free(kind);
-    return;
-  }
-  memcpy(path, name, length + 1);
-  for (char* c = path; *c; ++c)
-    if (*c == '\\') *c = '/';
-  snprintf(point, 32, "%d,%d", x, y);
-  memcpy(kind, "FILE_DRAGGED", sizeof "FILE_DRAGGED");
-  ProgramEvent event = {};
-  event.type = OV_EVENT_EXTENSION;
-  // Event words are 32 bits: the texts travel as addresses in the 32-bit runtime.
-  event.word[0] = static_cast<int>(reinterpret_cast<intptr_t>(kind));
-  event.word[1] = static_cast<int>(reinterpret_cast<intptr_t>(path));
-  event.word[2] = static_cast<int>(reinterpret_cast<intptr_t>(point));
-  void* owned[] = {kind, path, point};
-  OVI_PostOwnedEvent(&event, owned, 3);
+  std::string path = name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  char point[32];
+  snprintf(point, sizeof point, "%d,%d", x, y);
+  OVI_PostExtensionEvent(OV_EXTENSION_FILE_DRAGGED, path.c_str(), point);
 }

@@ -83,6 +83,17 @@ struct FailedLoad {
   bool file_found;
 };
 std::vector<FailedLoad> failed_loads;
+// What reloads replaced: kept, since callers may hold nodes of it.
+std::vector<std::unique_ptr<DataManager>> replaced_contents;
+DataLoadObserver load_observer = nullptr;
+
+// A registry load, with the observer told on either side.
+bool ObservedLoad(DataManager* data_base, DataManager* into, const char* name) {
+  if (load_observer) load_observer(data_base, true);
+  bool loaded = into->Load(name);
+  if (load_observer) load_observer(data_base, false);
+  return loaded;
+}
 
 bool CanOpen(const EngineServices* services, const char* name) {
   if (!services || !services->OV_OpenFile || !name) return false;
@@ -234,6 +245,11 @@ const char* DataManager::GetParameter(const char* array_id, const char* node_id,
 }
 
 size_t DataManager::ArenaBytes() const { return arena_->Allocated(); }
+
+void DataManager::SwapContent(DataManager& other) {
+  arrays.swap(other.arrays);
+  arena_.swap(other.arena_);
+}
 
 int DataManager::NodeCount() const {
   int count = 0;
@@ -522,7 +538,7 @@ DataManager* OVD_GetDataBase(const EngineServices* services, const char* name) {
   }
   registry.push_back(std::make_unique<DataManager>(services, name));
   DataManager* data_base = registry.back().get();
-  if (data_base->Load(name)) return data_base;
+  if (ObservedLoad(data_base, data_base, name)) return data_base;
   // The failed data base leaves the registry but stays allocated for whoever holds it.
   failed_loads.push_back(FailedLoad{std::move(registry.back()), CanOpen(services, name)});
   registry.pop_back();
@@ -537,4 +553,22 @@ void OVD_UnloadDataBase(const char* name) {
     registry.erase(registry.begin() + static_cast<long>(i));
     return;
   }
+}
+
+void OVD_SetLoadObserver(DataLoadObserver observer) { load_observer = observer; }
+
+bool OVD_IsRegistered(const DataManager* data_base) {
+  for (const auto& known : registry)
+    if (known.get() == data_base) return true;
+  return false;
+}
+
+bool OVD_ReloadDataBase(DataManager* data_base) {
+  if (!OVD_IsRegistered(data_base) || !data_base->name.c_str()) return false;
+  std::string name = data_base->name.c_str();
+  auto fresh = std::make_unique<DataManager>(data_base->Services(), name.c_str());
+  if (!ObservedLoad(data_base, fresh.get(), name.c_str())) return false;
+  data_base->SwapContent(*fresh);
+  replaced_contents.push_back(std::move(fresh));
+  return true;
 }

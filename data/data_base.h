@@ -104,6 +104,9 @@ class DataManager {
   // Bytes the data base has taken for its nodes, lists and texts (loaded documents not counted);
   // what is removed stays taken until the data base is destroyed.
   size_t ArenaBytes() const;
+  // Exchanges the arrays and the texts they point into with another data base (names stay).
+  void SwapContent(DataManager& other);
+  const EngineServices* Services() const { return ov_; }
 
  private:
   bool LoadXml(class XmlReader& reader, const char* file_name);
@@ -129,3 +132,13 @@ void OVD_SetRenameFunction(DataRenameFunction rename);
 DataManager* OVD_GetDataBase(const EngineServices* services, const char* name);
 DataManager* OVD_GetEmptyDataBase(const EngineServices* services, const char* name);
 void OVD_UnloadDataBase(const char* name);
+// Called on either side of every load the registry makes (starting true, then false), on the
+// loading thread: the runtime notes the files a data base reads, to reload it when they change.
+typedef void (*DataLoadObserver)(DataManager* data_base, bool starting);
+void OVD_SetLoadObserver(DataLoadObserver observer);
+// Reads a data base of the registry again into the same record. False, the content unchanged,
+// when it is not in the registry or its file does not load. The old content stays allocated until
+// the process ends: callers may hold its nodes.
+bool OVD_ReloadDataBase(DataManager* data_base);
+// True when the registry holds this record (the pointer is only compared).
+bool OVD_IsRegistered(const DataManager* data_base);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/asset_watch.h"
 #include "base/core_state.h"
 #include "base/log.h"
 #include "base/service_table.h"
@@ -205,6 +206,10 @@ void OVFS_Stop() {
 
 ovFileOpenerPak* OVFS_PakOpener() { return pak_opener; }
 
+void OVFS_ForgetChangedArchive(const char* native_path) {
+  if (pak_opener && native_path) pak_opener->ForgetArchiveFile(native_path);
+}
+
 void OVFS_CreateUserFolders(const char* developer_name, const char* program_name) {
   char app_data[OVFS_FOLDER_SIZE];
   if (OVOS_GetUserFolder(OVOS_FOLDER_APP_DATA, app_data, sizeof app_data)) {
@@ -262,7 +267,9 @@ FileHandle* OV_CALL OV_OpenFile(const char* name, const char* mode) {
                 mode ? mode : "(null)", name);
     return nullptr;
   }
-  return OVFS_AddOpenFile(OpenThroughOpeners(name, wanted), name);
+  ovFile* file = OpenThroughOpeners(name, wanted);
+  if (file && wanted[0] == 'r' && OVI_AssetWatchEnabled()) OVI_NoteFileRead(file->NativePath());
+  return OVFS_AddOpenFile(file, name);
 }
 
 FileHandle* OVFS_AddOpenFile(ovFile* file, const char* name, bool engine_own) {

@@ -32,6 +32,8 @@ void OVFS_Stop();
 // Creates the user folder chain and cache://.
 void OVFS_CreateUserFolders(const char* developer_name, const char* program_name);
 ovFileOpenerPak* OVFS_PakOpener();
+// A pak file changed on disk (hot reload): its directory is read again on the next open.
+void OVFS_ForgetChangedArchive(const char* native_path);
 
 // The files the program has open: the engine's own handles (a pak archive's directory and the
 // archive handle behind each open entry) are not counted or named.

@@ -117,6 +117,8 @@ bool ovFilePakFile::Seek(int offset, int origin) {
 
 int ovFilePakFile::Tell() { return archive_.Tell() - offset_; }
 
+const char* ovFilePakFile::NativePath() { return directory_->native_path.empty() ? nullptr : directory_->native_path.c_str(); }
+
 void ovFilePakFile::Close() {
   OV_CloseFile(container_);
   delete this;
@@ -257,6 +259,7 @@ std::shared_ptr<const PakDirectory> LoadPakDirectory(const std::string& archive)
   directory->handle = handle;
   ovFilePosix* plain = dynamic_cast<ovFilePosix*>(static_cast<ovFile*>(handle->file));
   directory->stream = plain ? plain->Stream() : nullptr;
+  if (plain) directory->native_path = plain->NativePath();
   HandleReader reader(handle);
   if (handle->size < 0 || !OVFS_ReadPakDirectory(reader, static_cast<unsigned>(handle->size), directory, nullptr)) {
     FreePakDirectory(directory);
@@ -330,11 +333,25 @@ ovFile* ovFileOpenerPak::Open(const char* name, const char* mode) {
   return ovFilePakFile::Open(std::move(directory), *entry);
 }
 
+void ovFileOpenerPak::ForgetArchiveFile(const char* native_path) {
+  MutexGuard lock(MUTEX_GET_PATH);
+  for (auto known = directories_.begin(); known != directories_.end();) {
+    if (known->second && known->second->native_path == native_path) {
+      forgotten_.push_back(known->second);
+      known = directories_.erase(known);
+    } else {
+      ++known;
+    }
+  }
+}
+
 void ovFileOpenerPak::Stop() {
   std::map<std::string, std::shared_ptr<const PakDirectory>, std::less<>> directories;
+  std::vector<std::shared_ptr<const PakDirectory>> forgotten;
   {
     MutexGuard lock(MUTEX_GET_PATH);
     directories.swap(directories_);
+    forgotten.swap(forgotten_);
   }
   // Each directory closes its archive handle now, or when the last entry read from it closes.
 }

@@ -23,6 +23,8 @@ class ovFile {
   virtual int Read(void* buffer, int count) = 0;
   virtual int Write(const void* buffer, int count) = 0;
   virtual void Close() = 0;  // closes the file and destroys the object
+  // The file on disk the bytes come from (a pak entry's archive); null when there is none.
+  virtual const char* NativePath() { return nullptr; }
 };
 
 class ovFilePosix : public ovFile {
@@ -38,6 +40,7 @@ class ovFilePosix : public ovFile {
   int Write(const void* buffer, int count) override;
   void Close() override;
   FILE* Stream() { return stream_; }
+  const char* NativePath() override { return native_path_.c_str(); }
 
  private:
   ovFilePosix() = default;
@@ -87,6 +90,7 @@ class ovFilePakFile : public ovFile {
   int Write(const void*, int) override { return 0; }
   void Close() override;
   FileHandle* Container() { return container_; }
+  const char* NativePath() override;
 
  private:
   ovFilePakFile(std::shared_ptr<const PakDirectory> directory, const PakEntry& entry);
@@ -116,6 +120,7 @@ struct PakEntry {
 
 struct PakDirectory {
   std::string archive;
+  std::string native_path;  // the archive's file on disk
   unsigned archive_size;
   unsigned directory_offset;
   std::vector<PakEntry> entries;
@@ -142,11 +147,15 @@ class ovFileOpenerPak : public ovFileOpener {
   // The directory of an archive ("res://data.pak"), loaded on first use; null when the archive is
   // missing or bad (remembered either way). Any thread; a directory stays until Stop.
   const PakDirectory* Directory(const std::string& archive) { return Shared(archive).get(); }
+  // An archive file changed on disk: its directory is read again on the next open. Entries open
+  // now keep reading the old one, which stays until Stop.
+  void ForgetArchiveFile(const char* native_path);
 
  private:
   std::shared_ptr<const PakDirectory> Shared(std::string_view archive);
   // Guarded by "GET_PATH". A directory lives until Stop and as long as an entry read from it.
   std::map<std::string, std::shared_ptr<const PakDirectory>, std::less<>> directories_;
+  std::vector<std::shared_ptr<const PakDirectory>> forgotten_;
 };
 
 class ovFileOpenerPosix : public ovFileOpener {

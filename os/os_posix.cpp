@@ -258,6 +258,25 @@ bool OVOS_ListFolder(const char* path, OVOS_FolderVisitor visit, void* context) 
 
 bool OVOS_RenameFile(const char* from, const char* to) { return rename(from, to) == 0; }
 
+bool OVOS_GetFileStamp(const char* path, OVOS_FileStamp* stamp) {
+  *stamp = OVOS_FileStamp{0, 0};
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  stamp->modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+  stamp->size = static_cast<long long>(info.st_size);
+  return true;
+}
+
+// No notification here: the watcher polls.
+void* OVOS_WatchFolder(const char*) { return nullptr; }
+
+bool OVOS_WaitForFolderChanges(void* const*, int, unsigned timeout_ms) {
+  OVOS_Sleep(timeout_ms);
+  return false;
+}
+
+void OVOS_CloseFolderWatch(void*) {}
+
 int OVOS_ReadFileAt(FILE* stream, void* buffer, int count, long long offset) {
   if (!stream || !buffer || count <= 0 || offset < 0) return count == 0 ? 0 : -1;
   int descriptor = fileno(stream);

@@ -187,6 +187,39 @@ bool OVOS_ListFolder(const char* path, OVOS_FolderVisitor visit, void* context) 
   return true;
 }
 
+bool OVOS_GetFileStamp(const char* path, OVOS_FileStamp* stamp) {
+  *stamp = OVOS_FileStamp{0, 0};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  stamp->modified = static_cast<long long>((static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                           data.ftLastWriteTime.dwLowDateTime);
+  stamp->size = static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  return true;
+}
+
+void* OVOS_WatchFolder(const char* path) {
+  HANDLE watch = FindFirstChangeNotificationA(
+      path, TRUE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+  return watch == INVALID_HANDLE_VALUE ? nullptr : watch;
+}
+
+bool OVOS_WaitForFolderChanges(void* const* watches, int count, unsigned timeout_ms) {
+  if (count <= 0 || count > MAXIMUM_WAIT_OBJECTS) {
+    Sleep(timeout_ms);
+    return false;
+  }
+  DWORD result = WaitForMultipleObjects(static_cast<DWORD>(count), reinterpret_cast<const HANDLE*>(watches), FALSE,
+                                        timeout_ms);
+  if (result >= WAIT_OBJECT_0 + static_cast<DWORD>(count)) return false;
+  // Re-armed at once: changes made while the caller looks are signalled again.
+  FindNextChangeNotification(static_cast<HANDLE>(watches[result - WAIT_OBJECT_0]));
+  return true;
+}
+
+void OVOS_CloseFolderWatch(void* watch) {
+  if (watch) FindCloseChangeNotification(static_cast<HANDLE>(watch));
+}
+
 bool OVOS_RenameFile(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }

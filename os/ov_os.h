@@ -87,3 +87,19 @@ bool OVOS_RenameFile(const char* from, const char* to);
 // position or buffer (pread; ReadFile with an offset on Windows), so several threads may read
 // one stream at once. Returns the bytes read, 0 at or after the end, -1 on failure.
 int OVOS_ReadFileAt(FILE* stream, void* buffer, int count, long long offset);
+
+// What tells an edited file from the one read before: its modification time and size. False
+// when the file cannot be looked at (missing); the stamp is then zero.
+struct OVOS_FileStamp {
+  long long modified;  // in the system's own units (100 ns on Windows, ns elsewhere)
+  long long size;
+};
+bool OVOS_GetFileStamp(const char* path, OVOS_FileStamp* stamp);
+
+// Change notifications for a folder tree: a handle that OVOS_WaitForFolderChanges signals when
+// a file under the folder is written, created, renamed or removed. Null where the system has no
+// such notification (the caller then polls).
+void* OVOS_WatchFolder(const char* path);
+// Waits up to timeout_ms for any of the handles; true when one of them was signalled.
+bool OVOS_WaitForFolderChanges(void* const* watches, int count, unsigned timeout_ms);
+void OVOS_CloseFolderWatch(void* watch);

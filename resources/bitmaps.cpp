@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/asset_watch.h"
 #include "base/core_state.h"
 #include "base/events.h"
 #include "base/log.h"
@@ -346,7 +347,8 @@ bool LoadHttp(Bitmap* b) {
   return OVI_ImageLoader()->Load(b, cache_file.c_str());
 }
 
-void LoadFromSource(Bitmap* b) {
+// watched: the record whose files these are (a hot reload decodes into a trial record first).
+void LoadFromSource(Bitmap* b, Bitmap* watched = nullptr) {
   if (b->state != BITMAP_STATE_NOT_LOADED) return;
   if (Placeholder(b->name)) {
     b->state = BITMAP_STATE_DONE;
@@ -362,6 +364,7 @@ void LoadFromSource(Bitmap* b) {
     OVI_FreeSequence(b);
   }
   b->frame_rate = 30.0f;
+  AssetLoadScope watch(ASSET_BITMAP, watched ? watched : b, b->name);
   std::string source = SourceFile(b->name);
   bool sequence_file = false;
   bool loaded = false;
@@ -781,6 +784,32 @@ void OVI_ReloadBitmaps() {
     OV_SetBitmapCacheMode(b, CACHE_NOTHING);
     OV_SetBitmapCacheMode(b, mode);
   }
+}
+
+HotReloadResult OVI_HotReloadBitmap(Bitmap* b, const char* name) {
+  if (!b->name || strcmp(b->name, name) != 0 || Placeholder(b->name) || b->duplicate ||
+      (b->flags & BITMAP_FLAG_RENDER_TARGET) || !(b->flags & BITMAP_FLAG_RELOADABLE) || !HasData(b))
+    return HOT_RELOAD_SKIPPED;
+  if (strncmp(b->name, "http://", 7) == 0) return HOT_RELOAD_SKIPPED;
+  // The edited file is decoded into a record of its own first: one that does not load leaves the
+  // bitmap as it is.
+  Bitmap trial = {};
+  trial.name = b->name;
+  trial.flags = b->flags & (BITMAP_FLAG_RELOADABLE | BITMAP_FLAG_MIPMAPS);
+  trial.edge_mode = b->edge_mode;
+  trial.state = BITMAP_STATE_NOT_LOADED;
+  LoadFromSource(&trial, b);
+  bool loaded = HasData(&trial);
+  FreeAllData(&trial);
+  free(trial.source_file);
+  if (!loaded) return HOT_RELOAD_FAILED;
+  // The record reloads in place, as a change of cache mode reloads it: same slot, references and mode.
+  int mode = b->cache_mode;
+  int frame = b->current_frame;
+  OV_SetBitmapCacheMode(b, CACHE_NOTHING);
+  OV_SetBitmapCacheMode(b, mode);
+  if (OVI_IsSequence(b)) OV_SetBitmapFrame(b, frame < b->frame_count ? frame : 0);
+  return HasData(b) ? HOT_RELOAD_DONE : HOT_RELOAD_FAILED;
 }
 
 namespace {

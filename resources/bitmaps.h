@@ -4,6 +4,7 @@
 // queue for bitmaps that other threads ask for.
 #pragma once
 
+#include "base/asset_watch.h"
 #include "orvel/orvel.h"
 
 enum {
@@ -43,6 +44,9 @@ void OVI_AnnounceRenderTargets();
 void OVI_AnnounceRenderTarget(Bitmap* bitmap);
 // "Cache"/"ReloadBitmaps": every counted bitmap loaded again.
 void OVI_ReloadBitmaps();
+// Reads a loaded bitmap (or sequence) again from its files after they changed (hot reload): the
+// new file is decoded first and, when it loads, replaces the data and texture of the same record.
+HotReloadResult OVI_HotReloadBitmap(Bitmap* bitmap, const char* name);
 // The sums the memory estimates and the resource listing show.
 struct BitmapUsage {
   double system, gpu, image;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/asset_watch.h"
 #include "base/core_state.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -124,21 +125,33 @@ bool ReadFontFile(Font* font, const char* name) {
   return false;
 }
 
+// Generated from its source (name + ".xml") and saved where the search paths put the name. A
+// ".mft" name reads the saved file back; any other name has no file to read and keeps the glyphs
+// just generated, as does a font whose file could not be written.
+bool GenerateFromSource(Font* font, const char* name) {
+  if (!OVI_GenerateFontFromSource(font)) return false;
+  const char* found = OVFS_FindInSearchPaths(name, false);
+  std::string path = found ? found : name;
+  bool saved = OV_SaveFont(font, path.c_str());
+  return strstr(name, ".mft") == nullptr || !saved || ReadFontFile(font, name);
+}
+
 bool LoadByName(Font* font, const char* name) {
   if (strstr(name, "!NONE")) return true;
   bool file_name = strstr(name, ".mft") != nullptr;
   if (file_name && ReadFontFile(font, name)) return true;
-  // Generated from its source (name + ".xml") and saved where the search paths put the name. A
-  // ".mft" name reads the saved file back; any other name has no file to read and keeps the
-  // glyphs just generated, as does a font whose file could not be written.
-  if (OVI_GenerateFontFromSource(font)) {
-    const char* found = OVFS_FindInSearchPaths(name, false);
-    std::string path = found ? found : name;
-    bool saved = OV_SaveFont(font, path.c_str());
-    if (!file_name || !saved || ReadFontFile(font, name)) return true;
-  }
+  if (GenerateFromSource(font, name)) return true;
   OV_Log("Failed: bad or unfound font file '%s'", name);
   return false;
+}
+
+// A record with the empty glyph table a load fills.
+void Prepare(Font* font, const char* name) {
+  *font = Font();
+  font->name = OVI_DuplicateText(name);
+  font->glyphs = static_cast<Glyph*>(calloc(FONT_INITIAL_GLYPHS, sizeof(Glyph)));
+  font->glyph_count = font->glyphs ? FONT_INITIAL_GLYPHS : 0;
+  font->draw_scale = 1.0f;
 }
 
 void ApplyManifestSize(Font* font) {
@@ -174,15 +187,16 @@ Font* GetOrLoad(const char* requested, bool get_font) {
     return nullptr;
   }
   OV_Log("..caching font '%s'", name);
-  *font = Font();
-  font->name = OVI_DuplicateText(name);
-  font->glyphs = static_cast<Glyph*>(calloc(FONT_INITIAL_GLYPHS, sizeof(Glyph)));
-  font->glyph_count = font->glyphs ? FONT_INITIAL_GLYPHS : 0;
-  font->draw_scale = 1.0f;
+  Prepare(font, name);
   font->reference_count = 1;
   if (get_font) font->flags |= FONT_FLAG_GETFONT;
   if (Printing()) OV_Log(get_font ? "'%s' ref count = 1 (GetFont)" : "'%s' ref count = 1", name);
-  if (!LoadByName(font, name)) {
+  bool loaded;
+  {
+    AssetLoadScope watch(ASSET_FONT, font, name);
+    loaded = LoadByName(font, name);
+  }
+  if (!loaded) {
     OV_Report(LOG_WARNING, "Unable to load font '%s'.", name);
     Destroy(font);
     return nullptr;
@@ -461,6 +475,44 @@ void OV_CALL OV_ReleaseFont(Font* font) {
     font->reference_count = 0;
     OV_Report(LOG_WARNING, "Font '%s' reference count less than zero.", font->name);
   }
+}
+
+HotReloadResult OVI_HotReloadFont(Font* font, const char* name, bool source_changed) {
+  {
+    MutexGuard lock(MUTEX_GET_FONT);
+    if (!font->name || strcmp(font->name, name) != 0 || strstr(name, "!NONE") || font->reference_count <= 0)
+      return HOT_RELOAD_SKIPPED;
+  }
+  // Loaded into a record of its own: an edit that does not load leaves the font as it is. An
+  // edited ".mft" is read as it stands (never generated over); an edited source is generated and
+  // saved again.
+  Font fresh;
+  Prepare(&fresh, name);
+  bool loaded;
+  {
+    AssetLoadScope watch(ASSET_FONT, font, name);
+    bool file_name = strstr(name, ".mft") != nullptr;
+    loaded = file_name && !source_changed ? ReadFontFile(&fresh, name) : GenerateFromSource(&fresh, name);
+  }
+  if (!loaded) {
+    OVI_FreeGlyphs(&fresh);
+    free(fresh.name);
+    return HOT_RELOAD_FAILED;
+  }
+  ApplyManifestSize(&fresh);
+  // Swapped under the font mutex, which text measured on other threads takes for its glyphs; the
+  // atlas is built again from the new glyphs before the next text is drawn.
+  MutexGuard lock(MUTEX_GET_FONT);
+  Unqueue(font);
+  FreeAtlas(font);
+  OVI_FreeGlyphs(font);
+  free(fresh.name);
+  fresh.name = font->name;
+  fresh.reference_count = font->reference_count;
+  fresh.flags = font->flags;
+  *font = std::move(fresh);
+  QueueAtlas(font);
+  return HOT_RELOAD_DONE;
 }
 
 ov_bool OV_CALL OV_SaveFont(Font* font, const char* path) {

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/asset_watch.h"
 #include "orvel/orvel.h"
 
 struct Bitmap;
@@ -124,6 +125,10 @@ bool OVI_FontAtlasQueued(Font* font);
 // Around the renderer's life: every atlas texture released, then every atlas rebuilt.
 void OVI_ReleaseFontAtlases();
 void OVI_RestoreFontAtlases();
+// Reads a loaded font again after its ".mft" or its source changed (hot reload): loaded into a
+// record of its own first, then swapped into the same record (references and flags kept) with
+// its atlas rebuilt; an edit that does not load leaves the font as it was.
+HotReloadResult OVI_HotReloadFont(Font* font, const char* name, bool source_changed);
 // Empties the table (engine state reset and shutdown).
 void OVI_ResetFonts();
 // Records 0 to FONT_SLOTS - 1 are the game's, then the engine's own.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/asset_watch.h"
 #include "base/core_state.h"
 #include "base/log.h"
 #include "base/service_table.h"
@@ -232,7 +233,9 @@ bool Create(RendererImplementation* renderer, Shader* s, const ShaderTool::Descr
   return ok;
 }
 
-bool Load(Shader* s, bool reload) {
+// watched: the slot whose files these are (a hot reload loads into a trial record first).
+bool Load(Shader* s, bool reload, Shader* watched = nullptr) {
+  AssetLoadScope watch(ASSET_SHADER, watched ? watched : s, s->name);
   ShaderTool::Description d;
   if (!ShaderTool::ReadDescription(&service_table, s->name, reload, &d)) {
     OV_LogLevel(LOG_ERROR, "Failed to read Shader XML file '%s':\n%s.", s->name, d.error.c_str());
@@ -286,6 +289,64 @@ bool OVI_ReloadShader(Shader* s) {
     if (loaded) OVI_SetShader(s);
   }
   return loaded;
+}
+
+namespace {
+
+// The values the program gave the old constants go to the new constants of the same name, type
+// and count.
+void KeepConstantValues(const Shader& old_shader, Shader* fresh) {
+  auto keep = [](const ShaderConstant* from, int from_count, ShaderConstant* to, int to_count) {
+    for (int i = 0; i < to_count; ++i)
+      for (int j = 0; j < from_count; ++j)
+        if (from[j].name && to[i].name && strcmp(from[j].name, to[i].name) == 0 && from[j].type == to[i].type &&
+            from[j].count == to[i].count && from[j].data && to[i].data) {
+          memcpy(to[i].data, from[j].data, static_cast<size_t>(OVI_ShaderTypeSize(to[i].type)) * to[i].count);
+          to[i].changed = true;
+        }
+  };
+  keep(old_shader.vertex_constants, old_shader.vertex_constant_count, fresh->vertex_constants,
+       fresh->vertex_constant_count);
+  keep(old_shader.pixel_constants, old_shader.pixel_constant_count, fresh->pixel_constants,
+       fresh->pixel_constant_count);
+}
+
+}  // namespace
+
+HotReloadResult OVI_HotReloadShader(Shader* s, const char* name) {
+  if (!s->name || strcmp(s->name, name) != 0 || Placeholder(s->name) || !s->hardware || !RendererReady())
+    return HOT_RELOAD_SKIPPED;
+  // Made in a record of its own: a description or code that does not load or compile leaves the
+  // shader as it is.
+  Shader fresh = {};
+  fresh.name = s->name;
+  if (!Load(&fresh, true, s)) {
+    fresh.name = nullptr;
+    return HOT_RELOAD_FAILED;
+  }
+  OVI_FlushBatch();
+  bool current = drawing.shader == s;
+  KeepConstantValues(*s, &fresh);
+  ClearContent(s);
+  // The slot keeps its name, its bound bitmaps and its user value; the rest is the new shader's.
+  memcpy(s->inputs, fresh.inputs, sizeof s->inputs);
+  s->input_count = fresh.input_count;
+  s->vertex_format = fresh.vertex_format;
+  s->vertex_constants = fresh.vertex_constants;
+  s->vertex_constant_count = fresh.vertex_constant_count;
+  s->pixel_constants = fresh.pixel_constants;
+  s->pixel_constant_count = fresh.pixel_constant_count;
+  s->constant_data = fresh.constant_data;
+  s->constant_data_size = fresh.constant_data_size;
+  memcpy(s->textures, fresh.textures, sizeof s->textures);
+  s->texture_count = fresh.texture_count;
+  s->hardware = fresh.hardware;
+  s->constants_applied = false;
+  if (current) {
+    OVI_SetShader(nullptr);
+    OVI_SetShader(s);
+  }
+  return HOT_RELOAD_DONE;
 }
 
 void OVI_SetShader(Shader* s) { OVI_SelectShader(s && s->hardware ? s : LoadedDefault()); }

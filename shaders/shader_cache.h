@@ -3,6 +3,7 @@
 // constants. Slot lookup takes the "GET_SHADER" mutex; everything else runs on the main thread.
 #pragma once
 
+#include "base/asset_watch.h"
 #include "orvel/orvel.h"
 #include "render/shader.h"
 
@@ -18,6 +19,10 @@ void OVI_FillShaderSlots(EngineServices* table);
 Shader* OVI_GetShader(const char* name);
 // Loads a shader again from its file (the data base's cached copy dropped).
 bool OVI_ReloadShader(Shader* shader);
+// Loads a shader again after its description or code files changed (hot reload): made in a
+// record of its own first and moved into the slot when it loads and compiles, with the values of
+// constants that kept their name and type; otherwise the shader stays as it was.
+HotReloadResult OVI_HotReloadShader(Shader* shader, const char* name);
 // Makes a loaded shader current; null or a shader without renderer data selects the built-in one.
 void OVI_SetShader(Shader* shader);
 // The current built-in shader (null when the renderer's target has none and it draws by itself).

@@ -52,7 +52,8 @@ bool OVI_SoundDebugChecks();
 float OVI_SnapVolume(float volume);
 // Loads the record's file through the back end (".wav", ".ogg", ".mp3" after a name without an
 // extension); false when none loads.
-bool OVI_ResolveSound(Sound* sound);
+// watched: the record whose files these are (a hot reload loads into a trial record first).
+bool OVI_ResolveSound(Sound* sound, Sound* watched = nullptr);
 void OVI_ClearSoundInstances();
 void OVI_UpdateSoundInstances();
 void OVI_UpdateMusic(float dt);

@@ -55,6 +55,42 @@ void ReloadAll() {
   }
 }
 
+}  // namespace
+
+HotReloadResult OVI_HotReloadSound(Sound* sound, const char* name) {
+  {
+    MutexGuard lock(MUTEX_GET_SOUND);
+    if (!sound->name || strcmp(sound->name, name) != 0 || sound->name[0] == '!' || !(sound->load_state & 4) ||
+        !sound->sample)
+      return HOT_RELOAD_SKIPPED;
+  }
+  // Loaded into a record of its own: a file that does not load leaves the sound as it is.
+  Sound trial = {};
+  trial.name = sound->name;
+  if (!OVI_ResolveSound(&trial, sound)) {
+    free(trial.file);
+    return HOT_RELOAD_FAILED;
+  }
+  // The old sample's voices stop with it; music playing it starts again with the new one.
+  MusicState& music = sound_state.music;
+  bool playing_music = music.current == sound && !music.stopping;
+  Current()->UnloadSound(sound);
+  sound->sample = trial.sample;
+  sound->data_size = trial.data_size;
+  sound->duration = trial.duration;
+  if (trial.file) {
+    free(sound->file);
+    sound->file = trial.file;
+  }
+  if (playing_music) {
+    Current()->PlayMusic(sound, music.volume);
+    if (music.paused) Current()->SetMusicPaused(true);
+  }
+  return HOT_RELOAD_DONE;
+}
+
+namespace {
+
 // Steps 3 to 5 of the selection: a back end from the table, initialised, or the null sound.
 void CreateBackEnd() {
   OV_LogLevel(LOG_SYSTEM, "SoundImplementation Library: '%s'", core.sound_implementation);

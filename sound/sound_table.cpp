@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/asset_watch.h"
 #include "base/core_state.h"
 #include "base/log.h"
 #include "base/threads.h"
@@ -141,7 +142,8 @@ Sound* Acquire(const char* name, int flags, bool get) {
 
 }  // namespace
 
-bool OVI_ResolveSound(Sound* sound) {
+bool OVI_ResolveSound(Sound* sound, Sound* watched) {
+  AssetLoadScope watch(ASSET_SOUND, watched ? watched : sound, sound->name);
   const char* name = sound->name;
   const char* slash = strrchr(name, '/');
   SoundImplementation* implementation = sound_state.implementation;

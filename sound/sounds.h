@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/asset_watch.h"
 #include "orvel/orvel.h"
 
 class SoundImplementation;
@@ -68,6 +69,10 @@ bool OVI_UseSoundImplementation(SoundImplementation* implementation);
 void OVI_SetSoundClock(int (*clock)());
 // Back to empty tables and the null sound (engine state reset).
 void OVI_ResetSounds();
+// Loads a sound again after its file changed (hot reload): into a record of its own first, then
+// in place of the old sample (whose voices stop; music playing it starts again). A file that does
+// not load leaves the sound as it was.
+HotReloadResult OVI_HotReloadSound(Sound* sound, const char* name);
 
 // The sound records below the high-water count; memory statistics and the resource listing.
 int OVI_SoundSlotsUsed();

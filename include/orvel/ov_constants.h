@@ -275,10 +275,12 @@ enum {
   OV_WORD_ACCOUNTS_ACTION = 1,
   /* OV_EVENT_EXTENSION: the event name (text, OV_EXTENSION_*), then for "FILE_DRAGGED" the
      dropped file's path with '/' separators and the drop point as the text "x,y", for
-     "SEND_OK" the text the dialog sent. */
+     "SEND_OK" the text the dialog sent, for "ASSET_RELOADED" (developer runs) the name the
+     asset was loaded by and its kind (text, OV_ASSET_*). */
   OV_WORD_EXTENSION_NAME = 0,
   OV_WORD_EXTENSION_TEXT = 1,
-  OV_WORD_EXTENSION_POINT = 2
+  OV_WORD_EXTENSION_POINT = 2,
+  OV_WORD_EXTENSION_ASSET_KIND = 2
 };
 
 #define OV_WORD_LOW_BYTE(word) ((int)((unsigned int)(word) & 0xffu))
@@ -302,6 +304,14 @@ enum {
 #define OV_ACCOUNTS_LOGOUT "Logout"
 #define OV_EXTENSION_FILE_DRAGGED "FILE_DRAGGED"
 #define OV_EXTENSION_SEND_OK "SEND_OK"
+/* Hot reload (developer runs): a file behind a loaded asset changed and the asset was read again
+   in place; its handle stays valid. */
+#define OV_EXTENSION_ASSET_RELOADED "ASSET_RELOADED"
+#define OV_ASSET_BITMAP "BITMAP"
+#define OV_ASSET_FONT "FONT"
+#define OV_ASSET_SHADER "SHADER"
+#define OV_ASSET_SOUND "SOUND"
+#define OV_ASSET_DATA_BASE "DATA_BASE"
 
 /* ---- Log levels and popups ----------------------------------------------------------------
    OV_LogLevel and OV_Report take a level; a report that raises a popup uses the level as the
