@@ -72,6 +72,16 @@ HotReloadResult Reload(const ChangedAsset& asset) {
   }
 }
 
+// The data bases read before hot reload started (prog.xml and developer.xml): watched from now,
+// so that product values follow their edits.
+void WatchLoadedDataBase(DataManager* data_base, void*) {
+  char native[OVFS_PATH_SIZE];
+  const char* name = data_base->name.c_str();
+  if (!name || !OVFS_Resolve(name, native, sizeof native)) return;
+  AssetLoadScope watch(ASSET_DATA_BASE, data_base, name);
+  OVI_NoteFileRead(native);
+}
+
 }  // namespace
 
 HotReloadResult OVI_ReloadAsset(const ChangedAsset& asset) {
@@ -101,6 +111,7 @@ bool OVI_StartHotReload() {
   if (!core.developer_mode || core.hot_reload_off) return true;
   OVI_EnableAssetWatch(true);
   OVD_SetLoadObserver(ObserveDataBaseLoad);
+  OVD_VisitDataBases(WatchLoadedDataBase, nullptr);
   std::vector<std::string> folders;
   char resources[OVFS_PATH_SIZE];
   if (OVFS_Resolve("res://", resources, sizeof resources)) folders.push_back(resources);

@@ -557,6 +557,10 @@ void OVD_UnloadDataBase(const char* name) {
 
 void OVD_SetLoadObserver(DataLoadObserver observer) { load_observer = observer; }
 
+void OVD_VisitDataBases(void (*visit)(DataManager* data_base, void* context), void* context) {
+  for (const auto& data_base : registry) visit(data_base.get(), context);
+}
+
 bool OVD_IsRegistered(const DataManager* data_base) {
   for (const auto& known : registry)
     if (known.get() == data_base) return true;

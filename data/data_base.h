@@ -140,5 +140,7 @@ void OVD_SetLoadObserver(DataLoadObserver observer);
 // when it is not in the registry or its file does not load. The old content stays allocated until
 // the process ends: callers may hold its nodes.
 bool OVD_ReloadDataBase(DataManager* data_base);
+// Calls visit for every data base the registry holds, in load order.
+void OVD_VisitDataBases(void (*visit)(DataManager* data_base, void* context), void* context);
 // True when the registry holds this record (the pointer is only compared).
 bool OVD_IsRegistered(const DataManager* data_base);

@@ -1,4 +1,5 @@
-"""Reads the PNG files the runtime writes (-screenshot): 8-bit RGB or RGBA, not interlaced."""
+"""Reads the PNG files the runtime writes (-screenshot): 8-bit RGB or RGBA, not interlaced; writes
+one-colour ones for tests."""
 import struct
 import zlib
 
@@ -40,3 +41,12 @@ def read_png(path):
         rows.append(line)
         previous = line
     return width, height, lambda x, y: tuple(rows[y][x * channels:x * channels + 3])
+
+
+def png_bytes(width, height, colour):
+    """An 8-bit RGB PNG file of one colour (r, g, b)."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+    rows = b"".join(b"\x00" + bytes(colour) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))

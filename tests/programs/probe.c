@@ -18,6 +18,10 @@
      post         post input events itself, as a player would cause them: key A down in update 1,
                   the mouse to 30, 40 in update 2, key A up in update 3 (for recording sessions);
                   every update logs the state of key A
+     hotreload    draw pic.png at 20, 20, a 40 x 40 square with shaders/probe.xml at 100, 20 and
+                  "HHHH" in fonts/probe.mft at 20, 80; log "probe: ready" in render 3, each
+                  ASSET_RELOADED event with what the program then reads (the text's width, the
+                  product value "speed"), and quit once a file res://quit.now exists
    The variants v1359, getinterface and noexport build the same program with interface version
    1359, exporting only OV_GetInterface, or exporting neither interface function. */
 #include <stdint.h>
@@ -45,6 +49,9 @@ static const EngineServices* ov;
 static int updates;
 static int renders;
 static int answers, started_at;
+static Bitmap* picture;
+static Shader* square_shader;
+static Font* probe_font;
 
 static int Has(const char* word) {
   const char* line = program->video.command_line;
@@ -118,14 +125,44 @@ static ov_bool OV_CALL Init(void) {
     ov->OV_FreeFileList(list);
     ov->OV_DeleteFile("user://probe/note.txt");
   }
+  if (Has("hotreload")) {
+    const char* speed = ov->OV_GetProductValue("speed");
+    picture = ov->OV_GetBitmap("pic.png");
+    square_shader = ov->shaders->GetShader("shaders/probe.xml");
+    probe_font = ov->OV_GetFont("fonts/probe.mft");
+    ov->OV_Log("probe: width %.0f speed %s", probe_font ? ov->OV_GetTextWidth(probe_font, "HHHH") : -1.0f,
+               speed ? speed : "(none)");
+  }
   return Has("refuseinit") ? 0 : 1;
+}
+
+/* The hot-reload picture: the bitmap, the shader's square and the text over black. */
+static void DrawReloadable(void) {
+  float one = 1.0f, zero = 0.0f, x = 20.0f, y = 20.0f, square_x = 100.0f, side = 40.0f, text_y = 80.0f;
+  ov->OV_Clear(zero, zero, zero);
+  ov->OV_SetColor(&one, &one, &one);
+  if (picture) ov->OV_DrawBitmap(picture, &x, &y);
+  if (square_shader) {
+    ov->shaders->SetShader(square_shader);
+    ov->OV_DrawRectangle(&square_x, &y, &side, &side);
+    ov->shaders->SetShader(NULL);
+  }
+  if (probe_font) ov->OV_DrawText(probe_font, &x, &text_y, "HHHH");
+  if (renders == 3) ov->OV_Log("probe: ready");
+}
+
+static void QuitWhenAsked(void) {
+  FileHandle* file = updates % 5 == 0 ? ov->OV_OpenFile("res://quit.now", "rb") : NULL;
+  if (!file) return;
+  ov->OV_CloseFile(file);
+  ov->OV_Quit();
 }
 
 static void OV_CALL Update(float seconds) {
   const char* limit = strstr(program->video.command_line, "frames=");
   int frames = limit ? atoi(limit + 7) : 3;
   ++updates;
-  if (!Has("input") && !Has("leaderboards")) ov->OV_Log("probe: update %.3f", seconds);
+  if (!Has("input") && !Has("leaderboards") && !Has("hotreload")) ov->OV_Log("probe: update %.3f", seconds);
   if (updates == 1 && Has("stall")) ov->OV_Sleep(5000);
   if (updates == 1 && Has("reinit")) {
     VideoParameters wanted = program->video;
@@ -150,6 +187,10 @@ static void OV_CALL Update(float seconds) {
     ov->OV_Log("probe: key A %d mouse %d,%d", ov->OV_GetKeyState(OV_KEY_A), ov->OV_GetKeyState(OV_KEY_MOUSE_X),
                ov->OV_GetKeyState(OV_KEY_MOUSE_Y));
   }
+  if (Has("hotreload")) {
+    QuitWhenAsked();
+    return;
+  }
   if (Has("leaderboards")) {
     if (updates == 1) {
       started_at = ov->OV_GetTime();
@@ -165,7 +206,8 @@ static void OV_CALL Update(float seconds) {
 static void OV_CALL Render(float seconds) {
   (void)seconds;
   ++renders;
-  if (!Has("input") && !Has("leaderboards")) ov->OV_Log("probe: render");
+  if (!Has("input") && !Has("leaderboards") && !Has("hotreload")) ov->OV_Log("probe: render");
+  if (Has("hotreload")) DrawReloadable();
   if (renders == 1 && Has("unbalanced")) ov->OV_PushTransform(NULL);
   if (Has("paint")) {
     static const float colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
@@ -198,6 +240,17 @@ static int OV_CALL Event(ProgramEvent event) {
     return 0;
   }
 #endif
+  if (event.type == OV_EVENT_EXTENSION && Has("hotreload") && sizeof(void*) == sizeof(int)) {
+    const char* name = (const char*)(intptr_t)event.word[OV_WORD_EXTENSION_NAME];
+    if (name && strcmp(name, OV_EXTENSION_ASSET_RELOADED) == 0) {
+      const char* asset = (const char*)(intptr_t)event.word[OV_WORD_EXTENSION_TEXT];
+      const char* kind = (const char*)(intptr_t)event.word[OV_WORD_EXTENSION_ASSET_KIND];
+      const char* speed = program->ov->OV_GetProductValue("speed");
+      program->ov->OV_Log("probe: reloaded %s %s width %.0f speed %s", kind, asset,
+                          program->ov->OV_GetTextWidth(probe_font, "HHHH"), speed ? speed : "(none)");
+      return 0;
+    }
+  }
   if (event.type == OV_EVENT_LEADERBOARD && Has("leaderboards")) {
     /* The texts and the scores travel as addresses in event words, which hold one only in the
        32-bit runtime; natively the answer is logged without them. */
