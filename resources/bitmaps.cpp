@@ -118,6 +118,9 @@ void FreePixels(Bitmap* b) {
 
 // Something to upload: pixels of its own, or a sequence's frames.
 bool HasData(const Bitmap* b) { return b->pixels || OVI_IsSequence(b); }
+// Loaded as the cache mode asks: pixels, a sequence or a texture (a texture-only bitmap gives its
+// pixels up after the upload).
+bool Loaded(const Bitmap* b) { return b->state == BITMAP_STATE_DONE && (HasData(b) || b->hardware.has_texture); }
 
 void AddReference(Bitmap* b, const char* how) {
   ++b->reference_count;
@@ -787,8 +790,10 @@ void OVI_ReloadBitmaps() {
 }
 
 HotReloadResult OVI_HotReloadBitmap(Bitmap* b, const char* name) {
+  // A bitmap whose file did not load before is read too: the edit may be its mending.
   if (!b->name || strcmp(b->name, name) != 0 || Placeholder(b->name) || b->duplicate ||
-      (b->flags & BITMAP_FLAG_RENDER_TARGET) || !(b->flags & BITMAP_FLAG_RELOADABLE) || !HasData(b))
+      (b->flags & BITMAP_FLAG_RENDER_TARGET) || !(b->flags & BITMAP_FLAG_RELOADABLE) ||
+      b->cache_mode == CACHE_NOTHING || (Counted() && b->reference_count < 1))
     return HOT_RELOAD_SKIPPED;
   if (strncmp(b->name, "http://", 7) == 0) return HOT_RELOAD_SKIPPED;
   // The edited file is decoded into a record of its own first: one that does not load leaves the
@@ -809,7 +814,7 @@ HotReloadResult OVI_HotReloadBitmap(Bitmap* b, const char* name) {
   OV_SetBitmapCacheMode(b, CACHE_NOTHING);
   OV_SetBitmapCacheMode(b, mode);
   if (OVI_IsSequence(b)) OV_SetBitmapFrame(b, frame < b->frame_count ? frame : 0);
-  return HasData(b) ? HOT_RELOAD_DONE : HOT_RELOAD_FAILED;
+  return Loaded(b) ? HOT_RELOAD_DONE : HOT_RELOAD_FAILED;
 }
 
 namespace {

@@ -314,7 +314,8 @@ void KeepConstantValues(const Shader& old_shader, Shader* fresh) {
 }  // namespace
 
 HotReloadResult OVI_HotReloadShader(Shader* s, const char* name) {
-  if (!s->name || strcmp(s->name, name) != 0 || Placeholder(s->name) || !s->hardware || !RendererReady())
+  // A shader that did not load or compile before is tried too: the edit may be its mending.
+  if (!s->name || strcmp(s->name, name) != 0 || Placeholder(s->name) || s == default_shader || !RendererReady())
     return HOT_RELOAD_SKIPPED;
   // Made in a record of its own: a description or code that does not load or compile leaves the
   // shader as it is.

@@ -60,8 +60,7 @@ void ReloadAll() {
 HotReloadResult OVI_HotReloadSound(Sound* sound, const char* name) {
   {
     MutexGuard lock(MUTEX_GET_SOUND);
-    if (!sound->name || strcmp(sound->name, name) != 0 || sound->name[0] == '!' || !(sound->load_state & 4) ||
-        !sound->sample)
+    if (!sound->name || strcmp(sound->name, name) != 0 || sound->name[0] == '!' || !(sound->load_state & 4))
       return HOT_RELOAD_SKIPPED;
   }
   // Loaded into a record of its own: a file that does not load leaves the sound as it is.

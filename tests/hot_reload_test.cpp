@@ -149,17 +149,25 @@ TEST_F(HotReload, AnEditThatDoesNotLoadKeepsTheAssetAndIsReportedOnce) {
   EXPECT_EQ(Pixel(pic), 0xffffffffu);
 }
 
-TEST_F(HotReload, ABitmapInAPakIsReadAgainWhenThePakChanges) {
+TEST_F(HotReload, PakAndTextureOnlyBitmapsAreReadAgain) {
   MakePak("data", {{"pic.tga", Tga(2, 2, 0, 0, 255)}});
   Bitmap* pic = OV_LoadBitmap("res://data/pic.tga", CACHE_PIXELS);
   ASSERT_NE(pic->pixels, nullptr);
   unsigned red = Pixel(pic);
+  // As most games get their bitmaps: a texture only, the pixels given up after the upload.
+  Write("res://loose.tga", Tga(2, 2, 0, 0, 255));
+  Bitmap* loose = OV_GetBitmap("res://loose.tga");
+  ASSERT_EQ(loose->pixels, nullptr);
   MakePak("data", {{"other.txt", "padding that moves the entry"}, {"pic.tga", Tga(3, 3, 255, 0, 0)}});
+  Write("res://loose.tga", Tga(6, 6, 0, 0, 255));
   Look();
   OVI_ReloadChangedAssets(0);
   EXPECT_EQ(pic->width, 3);
   ASSERT_NE(pic->pixels, nullptr);
   EXPECT_NE(Pixel(pic), red);
+  EXPECT_EQ(loose->width, 6);
+  EXPECT_EQ(loose->hardware.texture_width, 6);
+  EXPECT_EQ(loose->pixels, nullptr);
 }
 
 TEST_F(HotReload, ADataBaseIsReadAgainInPlaceOrKept) {

@@ -24,6 +24,10 @@ from run_program import DEVELOPER_XML, GLOBAL_TTF, prog_xml
 
 SHADER_XML = """<?xml version="1.0"?>
 <root>
+  <array id="info">
+    <node id="version" value="2" />
+    <node id="revision" value="1" />
+  </array>
   <array id="vertex_input">
     <node id="position" semantic="POSITION" />
     <node id="color" semantic="COLOR" />
@@ -34,6 +38,7 @@ SHADER_XML = """<?xml version="1.0"?>
   </array>
   <array id="vertex_output">
     <node id="position" type="FLOAT4" semantic="POSITION" />
+    <node id="texture_coordinate" type="FLOAT2" semantic="TEXTURE_COORDINATE" />
   </array>
   <array id="pixel_output">
     <node id="color" />
@@ -43,6 +48,7 @@ SHADER_XML = """<?xml version="1.0"?>
 void main()
 {
   output.position = input.position * world_view_proj;
+  output.texture_coordinate = input.texture_coordinate;
 }
 ]]></node>
     <node type="pixel" file="probe.pixel" />
