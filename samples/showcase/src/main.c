@@ -22,6 +22,7 @@
 enum { SCREEN_TITLE, SCREEN_ATTRACT, SCREEN_PLAY, SCREEN_GAME_OVER };
 
 static const float TITLE_SECONDS = 3.0f;     /* the title holds this long before the attract mode */
+static const float AUTOPLAY_TITLE_SECONDS = 1.0f; /* ... and this long before the autopilot's game */
 static const float ATTRACT_SECONDS = 40.0f;  /* the longest demo before the title comes back */
 static const float GAME_OVER_SECONDS = 4.0f;
 
@@ -110,7 +111,7 @@ static void OV_CALL Update(float seconds) {
   if (screen == SCREEN_PLAY && program->video.console_open) SetPaused(1);
   switch (screen) {
     case SCREEN_TITLE:
-      if (screen_time >= TITLE_SECONDS) {
+      if (screen_time >= (autoplay ? AUTOPLAY_TITLE_SECONDS : TITLE_SECONDS)) {
         if (autoplay) StartGame(0);
         else {
           World_Start(1, 0, 3);
