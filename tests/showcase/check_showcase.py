@@ -10,10 +10,12 @@ then it runs twice under Wine, unattended, with the sound captured to a file:
 
 1. "autoplay music=35": the title, then a game flown by the autopilot; frame 20 is kept. The title
    banner is drawn in the game's own shader in a known colour, the title text lies on it.
-2. no words, the attract mode: frame 300 is kept and shows play: the status bar's colour across
-   the top right, the ship's cyan near the bottom, enemies (magenta or green) in the field. The
-   run finds what the first kept: the music volume it set, the game it saved and the score it
-   submitted, at the top of the high-score table.
+2. no words, the attract mode, replaying a recorded session of 300 frames in which the console
+   opens, the game's console command "starfall wave 3" is entered (the attract mode jumps to wave
+   3) and the console closes again; the game holds while it is open. The last frame is kept and
+   shows play: the status bar's colour across the top right, the ship's cyan near the bottom,
+   enemies (magenta or green) in the field. The run finds what the first kept: the music volume it
+   set, the game it saved and the score it submitted, at the top of the high-score table.
 
 Neither run may log an ERROR, except the lines of one known limit of Wine: its HLSL compiler lacks
 tex2D, so the game's textured shader (shaders/dissolve.xml) does not compile there (the game then
@@ -80,6 +82,25 @@ def is_enemy(p):
     magenta = r > 150 and b > 120 and g < 0.6 * r
     green = g > 150 and r < 0.7 * g and b < 0.7 * g
     return magenta or green
+
+
+def console_session(path, frames):
+    """A recorded session of frames steps of 16 ms with no input but this: in the attract mode the
+    console opens (Tab), "starfall wave 3" is typed and entered, and the console closes."""
+    events = {230: ["8 9 1 0 0 0 0 0 0"], 231: ["9 9 1 0 0 0 0 0 0"]}
+    for i, character in enumerate("starfall wave 3"):
+        events[233 + i] = ["1 %d 0 0 0 0 0 0 0" % ord(character)]
+    events[250] = ["8 13 1 0 0 0 0 0 0", "1 13 0 0 0 0 0 0 0"]  # Return: the key, then its character
+    events[251] = ["9 13 1 0 0 0 0 0 0"]
+    events[255] = ["8 9 1 0 0 0 0 0 0"]
+    events[256] = ["9 9 1 0 0 0 0 0 0"]
+    with open(path, "w") as out:
+        out.write("ORVEL input recording 1\n")
+        for frame in range(1, frames + 1):
+            out.write("frame %d 16\n" % frame)
+            for event in events.get(frame, []):
+                out.write("event %s\n" % event)
+        out.write("end %d\n" % frames)
 
 
 def check_title(path, failures):
@@ -164,7 +185,8 @@ def main():
 
     first = play(["-frames", "400", "-screenshot", "title.png@%d" % TITLE_FRAME, "autoplay", "music=35"], "first.wav",
                  "first run")
-    second = play(["-frames", str(PLAY_FRAME), "-screenshot", "play.png@%d" % PLAY_FRAME], "second.wav", "second run")
+    console_session(os.path.join(stage, "session.rec"), PLAY_FRAME)
+    second = play(["-replay", "session.rec", "-screenshot", "play.png@%d" % PLAY_FRAME], "second.wav", "second run")
     for output, what in ((first, "first run"), (second, "second run")):
         for line in errors(output):
             failures.append("%s logged %s" % (what, line))
@@ -185,6 +207,8 @@ def main():
                    failures)
     submitted = expect(first, r"showcase: score (\d+) submitted", "first run", failures)
     expect(second, r"showcase: settings from the cloud: music 35%, effects 80%, 1 runs before", "second run", failures)
+    for line in (r"showcase: console open, the game holds", r"showcase: wave 3", r"showcase: console closed"):
+        expect(second, line, "second run", failures)
     if saved:
         expect(second, r"showcase: a saved game waits in the cloud: wave %s, score %s, %s lives" % saved.groups(),
                "second run", failures)

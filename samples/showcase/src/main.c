@@ -105,10 +105,19 @@ static ov_bool OV_CALL Init(void) {
 
 static void OV_CALL Update(float seconds) {
   WorldResult state;
+  static int console_was_open;
   clock_seconds += seconds;
+  /* The console open holds the game: a game in play pauses (and stays paused when it closes),
+     the attract mode waits. */
+  if (program->video.console_open != console_was_open) {
+    console_was_open = program->video.console_open;
+    ov->OV_Log("showcase: console %s", console_was_open ? "open, the game holds" : "closed");
+  }
+  if (console_was_open) {
+    SetPaused(1);
+    if (screen == SCREEN_ATTRACT || screen == SCREEN_PLAY) return;
+  }
   screen_time += seconds;
-  /* The console open holds the game, as the pause does. */
-  if (screen == SCREEN_PLAY && program->video.console_open) SetPaused(1);
   switch (screen) {
     case SCREEN_TITLE:
       if (screen_time >= (autoplay ? AUTOPLAY_TITLE_SECONDS : TITLE_SECONDS)) {
