@@ -7,9 +7,10 @@ sanitizers, built against an SDK installed from this build alone.
 The build is installed into a temporary prefix (cmake --install: the headless runtime and the
 tools, built with the sanitizers), the sample is configured against it with only that prefix on
 CMAKE_PREFIX_PATH and compiled with the same sanitizer flags, and the staged game runs twice with
-a fresh HOME: the autopilot's game for N frames, then the attract mode. Both must end with exit
-code 0, log no ERROR and no sanitizer report, and the second must find the settings and the game
-the first kept in the simulated cloud.
+a fresh HOME: the autopilot's game for N frames, then the attract mode, then a recorded session
+that plays with the pad, the keyboard and the mouse (controls_session). Each must end with exit
+code 0 and log no ERROR and no sanitizer report; the second must find the settings and the game
+the first kept in the simulated cloud, the third must end where those controls took the ship.
 """
 import argparse
 import os
@@ -29,6 +30,28 @@ def run(command, cwd, failures, what, env=None, timeout=600):
     if result.returncode != 0:
         failures.append("%s: exit code %d\n%s" % (what, result.returncode, output[-4000:]))
     return output
+
+
+def controls_session(path):
+    """A recorded session (frames of 16 ms) that plays with each control: the pad's Start starts a
+    game, its stick held right with A held moves the ship right firing, P pauses and resumes, the
+    mouse moves to x 200 and fires with its left button, then the Left arrow is held for ten frames.
+    A key event sets its key's state itself: held controls without events are states only.
+    Gamepad codes: 800 + control (Start 20, A 26, left stick X 4); the mouse's x is code 504 and
+    its left button 510."""
+    frames = {10: ["event 8 820 1 0 0 0 0 0 0"], 11: ["event 9 820 1 0 0 0 0 0 0"],
+              20: ["key 826 3", "analog 804 1"], 80: ["key 826 0", "analog 804 0"],
+              90: ["event 8 80 1 0 0 0 0 0 0"], 91: ["event 9 80 1 0 0 0 0 0 0"],
+              100: ["event 8 80 1 0 0 0 0 0 0"], 101: ["event 9 80 1 0 0 0 0 0 0"],
+              110: ["analog 504 200", "key 504 200", "event 2 0 200 300 0 400 300 2 0"],
+              150: ["key 510 3"], 170: ["key 510 0"], 205: ["key 37 3"], 215: ["key 37 0"]}
+    with open(path, "w") as out:
+        out.write("ORVEL input recording 1\n")
+        for frame in range(1, 221):
+            out.write("frame %d 16\n" % frame)
+            for line in frames.get(frame, []):
+                out.write(line + "\n")
+        out.write("end 220\n")
 
 
 def main():
@@ -59,10 +82,14 @@ def main():
         runs = ((["autoplay", "music=35"], [r"showcase: screen 'play'", r"showcase: game saved in the cloud"]),
                 ([], [r"showcase: screen 'attract'", r"showcase: settings from the cloud: music 35%",
                       r"showcase: a saved game waits in the cloud"]))
+        controls_session(os.path.join(stage, "controls.rec"))
+        runs += ((["-replay", "controls.rec"], [r"showcase: screen 'play'", r"showcase: paused, ship at x 7[4-7]\d",
+                                                 r"showcase: resumed", r"showcase: state: screen 'play', ship at x 1[2-7]\d, "
+                                                 r"([6-9]|\d\d) shots fired"]),)
         for number, (words, expected) in enumerate(runs, 1):
             what = "run %d (%s)" % (number, " ".join(words) or "attract mode")
-            output = run(["./orvel_headless", "-unattended", "-frames", str(args.frames)] + words, stage, failures,
-                         what, env)
+            frames = [] if "-replay" in words else ["-frames", str(args.frames)]
+            output = run(["./orvel_headless", "-unattended"] + frames + words, stage, failures, what, env)
             for report in REPORTS.finditer(output):
                 line = output[report.start():output.find("\n", report.start())]
                 failures.append("%s reported: %s" % (what, line))

@@ -61,7 +61,7 @@ static void SetPaused(int on) {
   if (screen != SCREEN_PLAY || paused == on) return;
   paused = on;
   Media_DuckMusic(on);
-  ov->OV_Log("showcase: %s", on ? "paused" : "resumed");
+  ov->OV_Log("showcase: %s, ship at x %.0f", on ? "paused" : "resumed", World_ShipX());
 }
 
 static int PadDown(int control) { return (ov->OV_GetKeyState(OV_KEY_GAMEPAD(0, control)) & OV_KEY_STATE_DOWN_BIT) != 0; }
@@ -280,6 +280,8 @@ static void KeyPressed(int key) {
 }
 
 static int OV_CALL Event(ProgramEvent event) {
+  /* Events can come before init (the video parameter check, event 16). */
+  ov = program->ov;
   Store_Event(&event);
   switch (event.type) {
     case OV_EVENT_KEY_PRESSED:
@@ -310,6 +312,9 @@ static void OV_CALL Shutdown(void) {
     Store_SubmitScore(state.score);
   }
   Media_Release();
+  /* What the session changed, so that a replayed session can be compared with its recording. */
+  ov->OV_Log("showcase: state: screen '%s'%s, ship at x %.0f, %d shots fired, score %d", screen_names[screen],
+             paused ? " (paused)" : "", World_ShipX(), World_ShotsFired(), World_State().score);
   ov->OV_Log("showcase: shut down after %.1f seconds", clock_seconds);
 }
 

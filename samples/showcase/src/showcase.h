@@ -55,6 +55,8 @@ void World_Update(float seconds, float width, float height, int autopilot);
 void World_Draw(float width, float height);
 WorldResult World_State(void);
 float World_Shake(void);
+float World_ShipX(void);
+int World_ShotsFired(void);
 void World_SetGodMode(int on);
 void World_JumpToWave(int wave);
 /* The player's controls for this step: -1..1 across, the pointer's x when it steers (else < 0),

@@ -41,7 +41,7 @@ static Enemy enemies[MAX_ENEMIES];
 static Boom booms[MAX_BOOMS];
 static float stars[MAX_STARS][3];
 static float ship_x = -1.0f, fire_wait, hurt_time, shake, clock_seconds, wave_banner;
-static int score, wave, lives, god_mode, need_spawn;
+static int score, wave, lives, god_mode, need_spawn, shots_fired;
 static unsigned int seed = 12345u;
 static float control_across, control_pointer = -1.0f;
 static int control_fire;
@@ -177,6 +177,8 @@ WorldResult World_State(void) {
 }
 
 float World_Shake(void) { return shake; }
+float World_ShipX(void) { return ship_x; }
+int World_ShotsFired(void) { return shots_fired; }
 void World_SetGodMode(int on) { god_mode = on; }
 void World_JumpToWave(int next) {
   wave = next > 0 ? next : 1;
@@ -250,6 +252,7 @@ void World_Update(float seconds, float width, float height, int autopilot) {
       shots[i].x = ship_x;
       shots[i].y = ship_y - 24.0f;
       fire_wait = 0.2f;
+      ++shots_fired;
       Media_PlayEffect(EFFECT_SHOT, ship_x, width, 0.9f + 0.2f * Random01());
     }
   }
