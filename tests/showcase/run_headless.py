@@ -11,6 +11,8 @@ a fresh HOME: the autopilot's game for N frames, then the attract mode, then a r
 that plays with the pad, the keyboard and the mouse (controls_session). Each must end with exit
 code 0 and log no ERROR and no sanitizer report; the second must find the settings and the game
 the first kept in the simulated cloud, the third must end where those controls took the ship.
+The HLSL code that orvel-shaderc made for the game's shaders at build time must pass glslang's HLSL
+front end (the textured shader cannot be compiled under Wine).
 """
 import argparse
 import os
@@ -75,6 +77,17 @@ def main():
             game, failures, "configure")
     if not failures:
         run(["cmake", "--build", build], game, failures, "build")
+    if not failures:
+        # The game's shaders as orvel-shaderc translated them for Direct3D 9 at build time: Wine's
+        # HLSL compiler cannot compile the textured one, so glslang's HLSL front end checks the text.
+        code = os.path.join(build, "made", "shaders", "HLSL9")
+        names = sorted(os.listdir(code)) if os.path.isdir(code) else []
+        if len(names) != 4:
+            failures.append("expected the vertex and pixel code of two shaders in %s, found %s" % (code, names))
+        for name in names:
+            stage_word = "vert" if name.endswith(".vertex") else "frag"
+            run(["glslangValidator", "-D", "-V", "-e", "main", "-S", stage_word, os.path.join(code, name), "-o",
+                 os.devnull], work, failures, "glslangValidator " + name)
     if not failures:
         stage = os.path.join(build, "stage")
         env = dict(os.environ, HOME=home)
