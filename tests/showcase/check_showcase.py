@@ -20,7 +20,8 @@ then it runs twice under Wine, unattended, with the sound captured to a file:
 Neither run may log an ERROR, except the lines of one known limit of Wine: its HLSL compiler lacks
 tex2D, so the game's textured shader (shaders/dissolve.xml) does not compile there (the game then
 fades its sprites instead); on Windows it compiles. Each capture must hold sound (the music, with
-effects over it), not silence; the capture holds 32-bit floats although its header says integer
+effects over it: the median level of its 20 ms windows from the first sound on, and windows
+several times louder than that); the capture holds 32-bit floats although its header says integer
 PCM.
 """
 import argparse
@@ -129,7 +130,8 @@ def check_play(path, failures):
 
 
 def check_sound(path, what, failures):
-    """The capture is not silent: its level, and sound in most of its 100 ms windows."""
+    """The music and effects are heard: from the first sound on, the level of most 20 ms windows is
+    the music's, and some windows are several times louder (the effects: shots, explosions)."""
     if not os.path.exists(path) or os.path.getsize(path) < 48000:
         failures.append("%s: no sound was captured" % what)
         return
@@ -138,12 +140,18 @@ def check_sound(path, what, failures):
     start = data.find(b"data") + 8
     samples = array.array("f")
     samples.frombytes(data[start:start + (len(data) - start) // 4 * 4])
-    window = 48000 // 10 * 2
-    levels = [math.sqrt(sum(s * s for s in samples[i:i + window:8]) / (window // 8))
+    window = 48000 // 50 * 2
+    levels = [math.sqrt(sum(s * s for s in samples[i:i + window:4]) / (window // 4))
               for i in range(0, len(samples) - window, window)]
-    heard = sum(1 for level in levels if level > 0.01)
-    if not levels or heard < len(levels) // 2:
-        failures.append("%s: sound in %d of %d windows of the capture" % (what, heard, len(levels)))
+    first = next((i for i, level in enumerate(levels) if level > 0.003), len(levels))
+    heard = sorted(levels[first:])
+    music = heard[len(heard) // 2] if heard else 0.0
+    effects = sum(1 for level in heard if level > max(0.05, 4 * music))
+    if music < 0.005:
+        failures.append("%s: the capture's level after its first sound is %.4f: no music" % (what, music))
+    if effects < 2:
+        failures.append("%s: %d windows of the capture stand out above the music (%.4f): no effects" %
+                        (what, effects, music))
 
 
 def expect(output, pattern, what, failures):
