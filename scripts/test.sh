@@ -49,15 +49,18 @@ suite win32 -j 1
 # and runs twice under Wine (its title and play frames, its sound, what the second run finds).
 stage "sdk"
 sdk=$(mktemp -d /tmp/orvel-sdk-XXXXXX)
-if scripts/make_sdk.sh "$sdk" &&
-   python3 tests/sdk/check_sdk.py --sdk "$sdk" --source-root "$ORVEL_ROOT" --wine-runner "$ORVEL_ROOT/scripts/wine-run.sh" \
-     --wine-prefix "$ORVEL_ROOT/build/win32/wineprefix" &&
-   python3 tests/showcase/check_showcase.py --sdk "$sdk" --source-root "$ORVEL_ROOT" \
-     --wine-runner "$ORVEL_ROOT/scripts/wine-run.sh" --wine-prefix "$ORVEL_ROOT/build/win32/wineprefix"; then
-  rm -rf "$sdk"
-else
+sdk_failed=0
+if ! scripts/make_sdk.sh "$sdk"; then
   failed+=("sdk")
+  sdk_failed=1
+else
+  python3 tests/sdk/check_sdk.py --sdk "$sdk" --source-root "$ORVEL_ROOT" --wine-runner "$ORVEL_ROOT/scripts/wine-run.sh" \
+    --wine-prefix "$ORVEL_ROOT/build/win32/wineprefix" || { failed+=("sdk (template)"); sdk_failed=1; }
+  python3 tests/showcase/check_showcase.py --sdk "$sdk" --source-root "$ORVEL_ROOT" \
+    --wine-runner "$ORVEL_ROOT/scripts/wine-run.sh" --wine-prefix "$ORVEL_ROOT/build/win32/wineprefix" ||
+    { failed+=("sdk (showcase)"); sdk_failed=1; }
 fi
+[ "$sdk_failed" = 0 ] && rm -rf "$sdk"
 
 stage "done"
 if [ ${#failed[@]} -gt 0 ]; then
