@@ -131,12 +131,11 @@ void Media_DrawDissolving(Bitmap* bitmap, float x, float y, float amount) {
 }
 
 void Media_DrawBanner(float x, float y, float width, float height, float red, float green, float blue) {
-  float glow[4];
+  float glow[4], white = 1.0f;
   glow[0] = red;
   glow[1] = green;
   glow[2] = blue;
   glow[3] = 1.0f;
-  float white = 1.0f;
   if (banner_glow >= 0) {
     /* The shader takes its colour from the constant alone: the vertex colour stays white, so a
        shader that did not compile (the engine's default shader draws instead) shows as white. */
