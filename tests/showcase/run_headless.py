@@ -8,9 +8,11 @@ The build is installed into a temporary prefix (cmake --install: the headless ru
 tools, built with the sanitizers), the sample is configured against it with only that prefix on
 CMAKE_PREFIX_PATH and compiled with the same sanitizer flags, and the staged game runs twice with
 a fresh HOME: the autopilot's game for N frames, then the attract mode, then a recorded session
-that plays with the pad, the keyboard and the mouse (controls_session). Each must end with exit
-code 0 and log no ERROR and no sanitizer report; the second must find the settings and the game
-the first kept in the simulated cloud, the third must end where those controls took the ship.
+that plays with the pad, the keyboard and the mouse (controls_session), then one in which a game
+started at wave 3 with one life is lost (game_over_session). Each must end with exit code 0 and
+log no ERROR and no sanitizer report; the second must find the settings and the game the first
+kept in the simulated cloud, the third must end where those controls took the ship, the fourth on
+the game-over screen.
 The HLSL code that orvel-shaderc made for the game's shaders at build time must pass glslang's HLSL
 front end (the textured shader cannot be compiled under Wine).
 """
@@ -56,6 +58,21 @@ def controls_session(path):
         out.write("end 220\n")
 
 
+def game_over_session(path):
+    """A recorded session of 400 frames of 16 ms in which Return starts a game and nothing else
+    happens: with the words wave=3 lives=1 the divers of wave 3 reach the ship, which does not
+    move, and the game is over."""
+    with open(path, "w") as out:
+        out.write("ORVEL input recording 1\n")
+        for frame in range(1, 401):
+            out.write("frame %d 16\n" % frame)
+            if frame == 10:
+                out.write("event 8 13 1 0 0 0 0 0 0\n")
+            if frame == 11:
+                out.write("event 9 13 1 0 0 0 0 0 0\n")
+        out.write("end 400\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
@@ -99,6 +116,10 @@ def main():
         runs += ((["-replay", "controls.rec"], [r"showcase: screen 'play'", r"showcase: paused, ship at x 7[4-7]\d",
                                                  r"showcase: resumed", r"showcase: state: screen 'play', ship at x 1[2-7]\d, "
                                                  r"([6-9]|\d\d) shots fired"]),)
+        game_over_session(os.path.join(stage, "over.rec"))
+        runs += ((["-replay", "over.rec", "wave=3", "lives=1"],
+                  [r"showcase: screen 'play'", r"showcase: wave 3", r"showcase: ship hit, 0 lives left",
+                   r"showcase: game over at wave 3", r"showcase: screen 'game over'"]),)
         for number, (words, expected) in enumerate(runs, 1):
             what = "run %d (%s)" % (number, " ".join(words) or "attract mode")
             frames = [] if "-replay" in words else ["-frames", str(args.frames)]

@@ -6,7 +6,8 @@
 
    Command-line words (after the runtime's own switches): "autoplay" lets the autopilot play a real
    game after the title (its score counts; the game is saved when the run ends in the middle of
-   it), "music=N" sets the music volume to N percent and keeps it. */
+   it), "music=N" sets the music volume to N percent and keeps it, "wave=N" and "lives=N" are where
+   a new game starts (for trying a wave out). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +30,7 @@ static const float GAME_OVER_SECONDS = 4.0f;
 const EngineServices* ov;
 static ProgramInterface* program;
 static int screen = SCREEN_TITLE, paused, autoplay, mouse_steers;
+static int first_wave = 1, first_lives = 3; /* a new game's */
 static float screen_time, clock_seconds;
 
 static const char* const screen_names[] = {"title", "attract", "play", "game over"};
@@ -49,7 +51,7 @@ static void Enter(int next) {
 }
 
 static void StartGame(int from_save) {
-  int wave = 1, score = 0, lives = 3;
+  int wave = first_wave, score = 0, lives = first_lives;
   if (from_save && Store_SavedGame(&wave, &score, &lives)) ov->OV_Log("showcase: continuing the saved game");
   Store_ForgetGame();
   World_Start(wave, score, lives);
@@ -88,8 +90,12 @@ static void ChangeMusicVolume(float volume) {
 static ov_bool OV_CALL Init(void) {
   const char* line = program->video.command_line ? program->video.command_line : "";
   const char* music = strstr(line, "music=");
+  const char* wave = strstr(line, "wave=");
+  const char* lives = strstr(line, "lives=");
   ov = program->ov;
   autoplay = strstr(line, "autoplay") != NULL;
+  if (wave && atoi(wave + 5) > 0) first_wave = atoi(wave + 5);
+  if (lives && atoi(lives + 6) > 0) first_lives = atoi(lives + 6);
   ov->OV_Log("showcase: Starfall %s starts at %dx%d%s", program->version, program->video.width, program->video.height,
              autoplay ? ", the autopilot plays" : "");
   ov->OV_AddConsoleCommand("starfall", "starfall god | wave N | music N: invincibility, a jump to a wave, the music volume in percent");
