@@ -8,8 +8,9 @@ SDK's toolchain file, and built (its assets are made during the build). Its kept
 simulated cloud and the local high scores, under the Wine user's application data) are removed,
 then it runs twice under Wine, unattended, with the sound captured to a file:
 
-1. "autoplay music=35": the title, then a game flown by the autopilot; frame 20 is kept. The title
-   banner is drawn in the game's own shader in a known colour, the title text lies on it.
+1. "autoplay music=35", replaying a recorded session of 400 frames without input: the title, then
+   a game flown by the autopilot; frame 20 is kept. The title banner is drawn in the game's own
+   shader in a known colour, the title text lies on it.
 2. no words, the attract mode, replaying a recorded session of 300 frames in which the console
    opens, the game's console command "starfall wave 3" is entered (the attract mode jumps to wave
    3) and the console closes again; the game holds while it is open. The last frame is kept and
@@ -17,7 +18,8 @@ then it runs twice under Wine, unattended, with the sound captured to a file:
    enemies (magenta or green) in the field. The run finds what the first kept: the music volume it
    set, the game it saved and the score it submitted, at the top of the high-score table.
 
-Neither run may log an ERROR, except the lines of one known limit of Wine: its HLSL compiler lacks
+Both runs replay recorded sessions, whose frames have fixed steps of 16 ms, so that what each
+frame shows does not depend on the machine's speed. Neither run may log an ERROR, except the lines of one known limit of Wine: its HLSL compiler lacks
 tex2D, so the game's textured shader (shaders/dissolve.xml) does not compile there (the game then
 fades its sprites instead); on Windows it compiles. Each capture must hold sound (the music, with
 effects over it: the median level of its 20 ms windows from the first sound on, and windows
@@ -85,16 +87,9 @@ def is_enemy(p):
     return magenta or green
 
 
-def console_session(path, frames):
-    """A recorded session of frames steps of 16 ms with no input but this: in the attract mode the
-    console opens (Tab), "starfall wave 3" is typed and entered, and the console closes."""
-    events = {230: ["8 9 1 0 0 0 0 0 0"], 231: ["9 9 1 0 0 0 0 0 0"]}
-    for i, character in enumerate("starfall wave 3"):
-        events[233 + i] = ["1 %d 0 0 0 0 0 0 0" % ord(character)]
-    events[250] = ["8 13 1 0 0 0 0 0 0", "1 13 0 0 0 0 0 0 0"]  # Return: the key, then its character
-    events[251] = ["9 13 1 0 0 0 0 0 0"]
-    events[255] = ["8 9 1 0 0 0 0 0 0"]
-    events[256] = ["9 9 1 0 0 0 0 0 0"]
+def write_session(path, frames, events):
+    """A recorded session of frames steps of 16 ms (the game's time runs the same however fast the
+    machine is) with the input events given per frame."""
     with open(path, "w") as out:
         out.write("ORVEL input recording 1\n")
         for frame in range(1, frames + 1):
@@ -102,6 +97,19 @@ def console_session(path, frames):
             for event in events.get(frame, []):
                 out.write("event %s\n" % event)
         out.write("end %d\n" % frames)
+
+
+def console_session(path, frames):
+    """A session with no input but this: in the attract mode the console opens (Tab), "starfall
+    wave 3" is typed and entered, and the console closes."""
+    events = {230: ["8 9 1 0 0 0 0 0 0"], 231: ["9 9 1 0 0 0 0 0 0"]}
+    for i, character in enumerate("starfall wave 3"):
+        events[233 + i] = ["1 %d 0 0 0 0 0 0 0" % ord(character)]
+    events[250] = ["8 13 1 0 0 0 0 0 0", "1 13 0 0 0 0 0 0 0"]  # Return: the key, then its character
+    events[251] = ["9 13 1 0 0 0 0 0 0"]
+    events[255] = ["8 9 1 0 0 0 0 0 0"]
+    events[256] = ["9 9 1 0 0 0 0 0 0"]
+    write_session(path, frames, events)
 
 
 def check_title(path, failures):
@@ -191,8 +199,9 @@ def main():
         return run([runner, "--prefix", prefix, "./ORVEL_D3D9.exe", "-unattended"] + words, stage, failures,
                    what, 180, env)
 
-    first = play(["-frames", "400", "-screenshot", "title.png@%d" % TITLE_FRAME, "autoplay", "music=35"], "first.wav",
-                 "first run")
+    write_session(os.path.join(stage, "idle.rec"), 400, {})
+    first = play(["-replay", "idle.rec", "-screenshot", "title.png@%d" % TITLE_FRAME, "autoplay", "music=35"],
+                 "first.wav", "first run")
     console_session(os.path.join(stage, "session.rec"), PLAY_FRAME)
     second = play(["-replay", "session.rec", "-screenshot", "play.png@%d" % PLAY_FRAME], "second.wav", "second run")
     for output, what in ((first, "first run"), (second, "second run")):

@@ -6,15 +6,16 @@ sanitizers, built against an SDK installed from this build alone.
 
 The build is installed into a temporary prefix (cmake --install: the headless runtime and the
 tools, built with the sanitizers), the sample is configured against it with only that prefix on
-CMAKE_PREFIX_PATH and compiled with the same sanitizer flags, and the staged game runs twice with
-a fresh HOME: the autopilot's game for N frames, then the attract mode, then a recorded session
-that plays with the pad, the keyboard and the mouse (controls_session), then one in which a game
-started at wave 3 with one life is lost (game_over_session). Each must end with exit code 0 and
-log no ERROR and no sanitizer report; the second must find the settings and the game the first
-kept in the simulated cloud, the third must end where those controls took the ship, the fourth on
-the game-over screen.
-The HLSL code that orvel-shaderc made for the game's shaders at build time must pass glslang's HLSL
-front end (the textured shader cannot be compiled under Wine).
+CMAKE_PREFIX_PATH and compiled with the same sanitizer flags, and the staged game runs four times
+with a fresh HOME, each run replaying a recorded session whose frames have fixed steps of 16 ms
+(the game's time runs the same however fast the machine is): N frames without input with the
+words "autoplay music=35" (the autopilot's game), the same without words (the attract mode), a
+session that plays with the pad, the keyboard and the mouse (controls_session), and one in which
+a game started at wave 3 with one life is lost (game_over_session). Each must end with exit code 0
+and log no ERROR and no sanitizer report; the second must find the settings and the game the
+first kept in the simulated cloud, the third must end where those controls took the ship, the
+fourth on the game-over screen. The HLSL code that orvel-shaderc made for the game's shaders at
+build time must pass glslang's HLSL front end (the textured shader cannot be compiled under Wine).
 """
 import argparse
 import os
@@ -34,6 +35,16 @@ def run(command, cwd, failures, what, env=None, timeout=600):
     if result.returncode != 0:
         failures.append("%s: exit code %d\n%s" % (what, result.returncode, output[-4000:]))
     return output
+
+
+def idle_session(path, frames):
+    """A recorded session of frames steps of 16 ms without input: the game's time runs the same
+    however fast the machine is."""
+    with open(path, "w") as out:
+        out.write("ORVEL input recording 1\n")
+        for frame in range(1, frames + 1):
+            out.write("frame %d 16\n" % frame)
+        out.write("end %d\n" % frames)
 
 
 def controls_session(path):
@@ -109,9 +120,11 @@ def main():
         stage = os.path.join(build, "stage")
         env = dict(os.environ, HOME=home)
         env.pop("XDG_DATA_HOME", None)
-        runs = ((["autoplay", "music=35"], [r"showcase: screen 'play'", r"showcase: game saved in the cloud"]),
-                ([], [r"showcase: screen 'attract'", r"showcase: settings from the cloud: music 35%",
-                      r"showcase: a saved game waits in the cloud"]))
+        idle_session(os.path.join(stage, "idle.rec"), args.frames)
+        runs = ((["-replay", "idle.rec", "autoplay", "music=35"],
+                 [r"showcase: screen 'play'", r"showcase: game saved in the cloud"]),
+                (["-replay", "idle.rec"], [r"showcase: screen 'attract'", r"showcase: settings from the cloud: music 35%",
+                                           r"showcase: a saved game waits in the cloud"]))
         controls_session(os.path.join(stage, "controls.rec"))
         runs += ((["-replay", "controls.rec"], [r"showcase: screen 'play'", r"showcase: paused, ship at x 7[4-7]\d",
                                                  r"showcase: resumed", r"showcase: state: screen 'play', ship at x 1[2-7]\d, "
@@ -121,9 +134,8 @@ def main():
                   [r"showcase: screen 'play'", r"showcase: wave 3", r"showcase: ship hit, 0 lives left",
                    r"showcase: game over at wave 3", r"showcase: screen 'game over'"]),)
         for number, (words, expected) in enumerate(runs, 1):
-            what = "run %d (%s)" % (number, " ".join(words) or "attract mode")
-            frames = [] if "-replay" in words else ["-frames", str(args.frames)]
-            output = run(["./orvel_headless", "-unattended"] + frames + words, stage, failures, what, env)
+            what = "run %d (%s)" % (number, " ".join(words))
+            output = run(["./orvel_headless", "-unattended"] + words, stage, failures, what, env)
             for report in REPORTS.finditer(output):
                 line = output[report.start():output.find("\n", report.start())]
                 failures.append("%s reported: %s" % (what, line))
