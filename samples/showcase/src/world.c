@@ -245,8 +245,8 @@ void World_Update(float seconds, float width, float height, int autopilot) {
   if (ship_x > width - 24.0f) ship_x = width - 24.0f;
   fire_wait -= seconds;
   if (control_fire && fire_wait <= 0.0f) {
-    for (i = 0; i < MAX_SHOTS && shots[i].alive; ++i) {
-    }
+    i = 0;
+    while (i < MAX_SHOTS && shots[i].alive) ++i; /* a free shot */
     if (i < MAX_SHOTS) {
       shots[i].alive = 1;
       shots[i].x = ship_x;
