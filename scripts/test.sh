@@ -3,7 +3,8 @@
 #   native-asan  clang, AddressSanitizer + UndefinedBehaviorSanitizer, short libFuzzer runs
 #   native-tsan  ThreadSanitizer
 #   win32        the Windows build; its tests run under Wine with one Xvfb for the whole run
-#   sdk          the SDK made from both builds; the game template built against it alone and run
+#   sdk          the SDK made from both builds; the game template and the showcase built against it
+#                alone and run (the showcase under Wine: its frames, sound and kept files)
 # Exits non-zero when any build or test fails; every suite runs either way.
 set -uo pipefail
 
@@ -44,16 +45,22 @@ orvel_start_xvfb || failed+=("Xvfb")
 suite win32 -j 1
 
 # The SDK: the game template builds against an installed SDK alone, natively and for Windows, and
-# runs (under Wine with a screenshot whose regions are checked).
+# runs (under Wine with a screenshot whose regions are checked); the showcase builds the same way
+# and runs twice under Wine (its title and play frames, its sound, what the second run finds).
 stage "sdk"
 sdk=$(mktemp -d /tmp/orvel-sdk-XXXXXX)
-if scripts/make_sdk.sh "$sdk" &&
-   python3 tests/sdk/check_sdk.py --sdk "$sdk" --source-root "$ORVEL_ROOT" --wine-runner "$ORVEL_ROOT/scripts/wine-run.sh" \
-     --wine-prefix "$ORVEL_ROOT/build/win32/wineprefix"; then
-  rm -rf "$sdk"
-else
+sdk_failed=0
+if ! scripts/make_sdk.sh "$sdk"; then
   failed+=("sdk")
+  sdk_failed=1
+else
+  python3 tests/sdk/check_sdk.py --sdk "$sdk" --source-root "$ORVEL_ROOT" --wine-runner "$ORVEL_ROOT/scripts/wine-run.sh" \
+    --wine-prefix "$ORVEL_ROOT/build/win32/wineprefix" || { failed+=("sdk (template)"); sdk_failed=1; }
+  python3 tests/showcase/check_showcase.py --sdk "$sdk" --source-root "$ORVEL_ROOT" \
+    --wine-runner "$ORVEL_ROOT/scripts/wine-run.sh" --wine-prefix "$ORVEL_ROOT/build/win32/wineprefix" ||
+    { failed+=("sdk (showcase)"); sdk_failed=1; }
 fi
+[ "$sdk_failed" = 0 ] && rm -rf "$sdk"
 
 stage "done"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -22,10 +22,11 @@ unsigned Hash(const char* name) {
 
 bool IsPlaceholder(const char* name) { return name && name[0] == '!'; }
 
+// Sound names leave the extension out, except play lists, which are known by their ".mpl".
 void CheckName(const char* name) {
   if (!name || !OVI_SoundDebugChecks()) return;
   size_t n = strlen(name);
-  if (n >= 5 && strchr(name + n - 4, '.'))
+  if (n >= 5 && strchr(name + n - 4, '.') && strcmp(name + n - 4, ".mpl") != 0)
     OV_Report(LOG_WARNING, "Sound name '%s' has file extension. Remove it from the file name.", name);
 }
 

@@ -170,6 +170,7 @@ TEST_F(SoundApi, FileNamesAreTriedInOrder) {
   } cases[] = {
       {"music/theme", {"music/theme.wav", "music/theme.ogg"}, "music/theme.ogg"},
       {"music/theme.ogg", {"music/theme.ogg"}, nullptr},
+      {"music/game.mpl", {"music/game.mpl"}, nullptr},  // a play list is named with its extension
       {"missing", {"missing.wav", "missing.ogg", "missing.mp3"}, nullptr},
       {"!NONE", {}, nullptr},
   };
@@ -183,6 +184,7 @@ TEST_F(SoundApi, FileNamesAreTriedInOrder) {
   }
   EXPECT_EQ(Logged("[POPUP] Sound resource 'missing' not found."), 1);
   EXPECT_EQ(Logged("[POPUP] Sound name 'music/theme.ogg' has file extension."), 1);
+  EXPECT_EQ(Logged("Sound name 'music/game.mpl' has file extension."), 0);
 }
 
 TEST_F(SoundApi, TheTableHoldsFiveHundredTwelveSounds) {
