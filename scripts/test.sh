@@ -41,7 +41,9 @@ cleanup() {
 trap cleanup EXIT
 orvel_start_xvfb || failed+=("Xvfb")
 
-# Wine programs run one at a time: the frame checks read the shared screen.
+# Wine programs run one at a time: the frame checks read the shared screen. The sample's input
+# test also replays its Windows recording with the native headless runtime of this build.
+export ORVEL_NATIVE_BUILD="$ORVEL_ROOT/build/native-asan"
 suite win32 -j 1
 
 # The SDK: the game template builds against an installed SDK alone, natively and for Windows, and

@@ -10,6 +10,9 @@ probe logs every event with the state of its key; the test checks them in order.
 The second form runs the bundled sample with its own configuration instead: a click and the
 Escape key, which ends it. That session is recorded (-record) and then replayed (-replay) without
 real input: the replay must end in the sample's state and draw its last frame as the recording did.
+When ORVEL_NATIVE_BUILD names the native build folder (scripts/test.sh sets it), the native
+headless runtime replays the same recording with the natively built sample, which must end in the
+same state.
 """
 import argparse
 import os
@@ -149,6 +152,8 @@ def run_sample(args):
         failures.append("the sample did not end")
     if not failures:
         failures += replay_sample(args, work, run)
+    if not failures:
+        failures += replay_natively(work, run)
     return finish(run, failures, work)
 
 
@@ -186,6 +191,40 @@ def replay_sample(args, work, recorded):
                     any(abs(a - b) > 8 for a, b in zip(recorded_pixel(x, y), replayed_pixel(x, y))))
     if differing:
         failures.append("%d sampled pixels of the replay's last frame differ from the recording's" % differing)
+    return failures
+
+
+def replay_natively(work, recorded):
+    """The failures of a replay of the recorded session by the native headless runtime and the
+    sample built natively (from the native build that ORVEL_NATIVE_BUILD names; without it the
+    check is left out): the sample must end in the recording's state."""
+    build = os.environ.get("ORVEL_NATIVE_BUILD")
+    runtime = os.path.join(build or "", "core", "orvel_headless")
+    sample = os.path.join(build or "", "samples", "hello", "prog.so")
+    if not build or not os.path.exists(runtime) or not os.path.exists(sample):
+        print("run_input: no native build named by ORVEL_NATIVE_BUILD; the native replay is left out")
+        return []
+    native = tempfile.mkdtemp(prefix="orvel-native-replay-")
+    for name in ("prog.xml", "sprite.png", "global.ttf", "session.rec", "fonts/hello.mft"):
+        if os.path.exists(os.path.join(work, name)):
+            os.makedirs(os.path.dirname(os.path.join(native, name)), exist_ok=True)
+            shutil.copy2(os.path.join(work, name), os.path.join(native, name))
+    shutil.copy2(runtime, native)
+    shutil.copy2(sample, native)
+    result = subprocess.run([os.path.join(native, "orvel_headless"), "-unattended", "-headless", "-replay",
+                             "session.rec"], cwd=native, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    lines = result.stdout.decode("utf-8", "replace").splitlines()
+    failures = [] if result.returncode == 0 else ["the native replay's exit code is %d" % result.returncode]
+    with recorded.lock:
+        want = sample_state(recorded.lines)
+    got = sample_state(lines)
+    if not want or want != got:
+        failures.append("the native replay ends in state %r, the recording in %r" % (got, want))
+    if failures:
+        print("\n".join(lines))
+    else:
+        print("run_input: the native headless replay ends in the recording's state: %s" % got)
+        shutil.rmtree(native, ignore_errors=True)
     return failures
 
 
