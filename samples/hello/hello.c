@@ -2,10 +2,11 @@
    every frame in a colour that follows the mouse, draws a ring of spinning sprites (sprite.png),
    a band in its own shader (tint.c), a rectangle under the pointer that turns white while the
    left button is held, lines of text with markup (text.c) and a turning coin, an animation
-   with a caption in a generated font (anim.c), logs clicks, wheel turns and keys,
-   and quits on Escape or after the number of frames given on the command line ("frames=N").
+   with a caption in a generated font (anim.c), logs clicks, wheel turns, keys and the assets
+   the engine reloaded after they were edited (developer runs), and quits on Escape or after the number of frames given on the command line ("frames=N").
    Written in C against the public headers only. */
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -99,6 +100,16 @@ static int OV_CALL Event(ProgramEvent event) {
         ov->OV_Log("hello: %d frames, quitting", frames);
         ov->OV_Quit();
       }
+      break;
+    case OV_EVENT_EXTENSION:
+      /* In developer runs the engine reads an edited asset again while the sample runs (hot
+         reload); the handles stay valid, so there is nothing to do but say so. The texts travel
+         as addresses in the event's words, which hold one only in the 32-bit runtime. */
+      if (sizeof(void*) == sizeof(int) && event.word[OV_WORD_EXTENSION_NAME] &&
+          strcmp((const char*)(intptr_t)event.word[OV_WORD_EXTENSION_NAME], OV_EXTENSION_ASSET_RELOADED) == 0)
+        ov->OV_Log("hello: %s '%s' changed on disk and was reloaded",
+                   (const char*)(intptr_t)event.word[OV_WORD_EXTENSION_ASSET_KIND],
+                   (const char*)(intptr_t)event.word[OV_WORD_EXTENSION_TEXT]);
       break;
     default: break;
   }

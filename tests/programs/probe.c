@@ -19,9 +19,10 @@
                   the mouse to 30, 40 in update 2, key A up in update 3 (for recording sessions);
                   every update logs the state of key A
      hotreload    draw pic.png at 20, 20, a 40 x 40 square with shaders/probe.xml at 100, 20 and
-                  "HHHH" in fonts/probe.mft at 20, 80; log "probe: ready" in render 3, each
-                  ASSET_RELOADED event with what the program then reads (the text's width, the
-                  product value "speed"), and quit once a file res://quit.now exists
+                  "HHHH" in fonts/probe.mft at 20, 80, load the sound "beep"; log "probe: ready"
+                  in render 3, each ASSET_RELOADED event with what the program then reads (the
+                  text's width, the product value "speed", the sound's duration), and quit once a
+                  file res://quit.now exists
    The variants v1359, getinterface and noexport build the same program with interface version
    1359, exporting only OV_GetInterface, or exporting neither interface function. */
 #include <stdint.h>
@@ -52,6 +53,7 @@ static int answers, started_at;
 static Bitmap* picture;
 static Shader* square_shader;
 static Font* probe_font;
+static Sound* beep;
 
 static int Has(const char* word) {
   const char* line = program->video.command_line;
@@ -130,8 +132,9 @@ static ov_bool OV_CALL Init(void) {
     picture = ov->OV_GetBitmap("pic.png");
     square_shader = ov->shaders->GetShader("shaders/probe.xml");
     probe_font = ov->OV_GetFont("fonts/probe.mft");
-    ov->OV_Log("probe: width %.0f speed %s", probe_font ? ov->OV_GetTextWidth(probe_font, "HHHH") : -1.0f,
-               speed ? speed : "(none)");
+    beep = ov->OV_LoadSound("beep");
+    ov->OV_Log("probe: width %.0f speed %s duration %.2f", probe_font ? ov->OV_GetTextWidth(probe_font, "HHHH") : -1.0f,
+               speed ? speed : "(none)", beep ? beep->duration : -1.0f);
   }
   return Has("refuseinit") ? 0 : 1;
 }
@@ -246,8 +249,9 @@ static int OV_CALL Event(ProgramEvent event) {
       const char* asset = (const char*)(intptr_t)event.word[OV_WORD_EXTENSION_TEXT];
       const char* kind = (const char*)(intptr_t)event.word[OV_WORD_EXTENSION_ASSET_KIND];
       const char* speed = program->ov->OV_GetProductValue("speed");
-      program->ov->OV_Log("probe: reloaded %s %s width %.0f speed %s", kind, asset,
-                          program->ov->OV_GetTextWidth(probe_font, "HHHH"), speed ? speed : "(none)");
+      program->ov->OV_Log("probe: reloaded %s %s width %.0f speed %s duration %.2f", kind, asset,
+                          program->ov->OV_GetTextWidth(probe_font, "HHHH"), speed ? speed : "(none)",
+                          beep ? beep->duration : -1.0f);
       return 0;
     }
   }

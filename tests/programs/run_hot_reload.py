@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Hot reload at the program level: the runtime runs the probe ("hotreload") in a developer run,
 and while it runs this script changes its files on disk: the bitmap, the shader's code file, the
-font's source and prog.xml (a product value). Each change must come back as an ASSET_RELOADED
+font's source, prog.xml (a product value) and a sound. Each change must come back as an ASSET_RELOADED
 event with what the program then reads, and the last frame (-screenshot) must show the new pixels;
 a broken bitmap written afterwards keeps the loaded one and is reported once.
 
@@ -18,6 +18,7 @@ import sys
 import tempfile
 import threading
 import time
+import wave
 
 from png_file import png_bytes, read_png
 from run_program import DEVELOPER_XML, GLOBAL_TTF, prog_xml
@@ -64,6 +65,14 @@ def pixel_code(colour):
 def font_source(size):
     return ('<?xml version="1.0"?>\n<root>\n<array id="settings">\n'
             '<node id="INPUT" ttf="DejaVuSans.ttf" size_px="%d" strings="!none"/>\n</array>\n</root>\n' % size)
+
+
+def silence_wav(path, seconds):
+    with wave.open(path, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(22050)
+        out.writeframes(bytes(2 * int(22050 * seconds)))
 
 
 RED, GREEN, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
@@ -135,6 +144,7 @@ def main():
         with open(os.path.join(work, name), "wb" if isinstance(content, bytes) else "w") as out:
             out.write(content)
     shutil.copy2(GLOBAL_TTF, os.path.join(work, "DejaVuSans.ttf"))
+    silence_wav(os.path.join(work, "beep.wav"), 0.5)
     runtime = os.path.join(work, os.path.basename(args.runtime))
     shutil.copy2(args.runtime, runtime)
     shutil.copy2(args.library, os.path.join(work, "prog" + os.path.splitext(args.library)[1]))
@@ -158,8 +168,13 @@ def main():
                  ("SHADER shaders/probe.xml", "shaders/probe.pixel", pixel_code((0, 1, 0))),
                  ("FONT fonts/probe.mft", "fonts/probe.mft.xml", font_source(24)),
                  ("DATA_BASE res://prog.xml", "prog.xml", prog_xml('speed="7"'))]
+        edits.append(("SOUND beep", "beep.wav", None))
         for event, name, content in edits:
-            written = write(name, content)
+            if content is None:
+                written = time.time()
+                silence_wav(os.path.join(work, name), 1.5)
+            else:
+                written = write(name, content)
             seen = run.wait_for("probe: reloaded " + event, 20)
             if seen is None:
                 failures.append("no ASSET_RELOADED event for %s after %s changed" % (event, name))
@@ -181,6 +196,8 @@ def main():
         font_line = next((line for line in reloaded if "FONT" in line), None)
         if font_line and not float(font_line.split("width ")[1].split()[0]) > width_before * 1.5:
             failures.append("the text is not wider after the font's size doubled: %s / %s" % (before, font_line))
+    if not any("SOUND" in line and "duration 1.50" in line for line in reloaded):
+        failures.append("the sound's duration did not follow beep.wav")
     if not any("DATA_BASE" in line and "speed 7" in line for line in reloaded):
         failures.append("the product value did not follow prog.xml")
     if output.count("Hot reload: BITMAP 'pic.png' did not load") != 1:
