@@ -98,6 +98,7 @@ void QueueAtlasOnce(Font* font) {
 }
 
 void Destroy(Font* font) {
+  OVI_ForgetAsset(font);
   Unqueue(font);
   FreeAtlas(font);
   OVI_FreeGlyphs(font);

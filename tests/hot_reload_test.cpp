@@ -170,6 +170,22 @@ TEST_F(HotReload, PakAndTextureOnlyBitmapsAreReadAgain) {
   EXPECT_EQ(loose->pixels, nullptr);
 }
 
+TEST_F(HotReload, ASequenceIsReadAgainWhenOneOfItsFramesChanges) {
+  Write("res://walk_0000.tga", Tga(2, 2, 0, 0, 255));
+  Write("res://walk_0001.tga", Tga(2, 2, 0, 255, 0));
+  Bitmap* walk = OV_LoadBitmap("res://walk_*.tga", CACHE_PIXELS | CACHE_TEXTURE);
+  ASSERT_EQ(walk->frame_count, 2);
+  OV_SetBitmapFrame(walk, 1);
+  Write("res://walk_0001.tga", Tga(3, 3, 0, 255, 0));
+  Look();
+  OVI_ReloadChangedAssets(0);
+  EXPECT_EQ(OV_GetBitmapEx("res://walk_*.tga", CACHE_FIND_ONLY), walk);
+  ASSERT_EQ(walk->frame_count, 2);
+  EXPECT_EQ(walk->frames[0].width, 2);
+  EXPECT_EQ(walk->frames[1].width, 3);
+  EXPECT_EQ(walk->current_frame, 1);  // still showing the frame it showed
+}
+
 TEST_F(HotReload, ADataBaseIsReadAgainInPlaceOrKept) {
   Write("res://levels.xml", Levels("1"));
   DataManager* levels = OVD_GetDataBase(&service_table, "res://levels.xml");
