@@ -54,10 +54,24 @@ void Unlist(WatchedAsset& asset) {
   asset.files.clear();
 }
 
+// Files whose new stamp waits to hold still: the watcher looks again soon.
+std::atomic<int> settling{0};
+std::atomic<int> watched_count{0};
+
+// The watcher's pace. Where the system signals changes, a look follows a signal, a change still
+// settling, or (for a change the signal missed) every eighth interval; elsewhere every interval,
+// stretched so that no more than about 4,000 files are looked at a second.
 void WatcherMain(void*) {
+  enum { IDLE_LOOKS = 8, FILES_PER_SECOND = 4000 };
+  int idle = 0;
   while (!stopping.load()) {
-    OVOS_WaitForFolderChanges(folder_watches.data(), static_cast<int>(folder_watches.size()), watch_interval);
+    unsigned spread = static_cast<unsigned>(watched_count.load() * 1000LL / FILES_PER_SECOND);
+    unsigned wait = folder_watches.empty() && spread > watch_interval ? spread : watch_interval;
+    bool signalled =
+        OVOS_WaitForFolderChanges(folder_watches.data(), static_cast<int>(folder_watches.size()), wait);
     if (stopping.load()) break;
+    if (!folder_watches.empty() && !signalled && settling.load() == 0 && ++idle < IDLE_LOOKS) continue;
+    idle = 0;
     OVI_CheckWatchedFiles();
   }
 }
@@ -150,6 +164,10 @@ void OVI_CheckWatchedFiles() {
     }
     any_changed.store(true);
   }
+  int waiting = 0;
+  for (const auto& entry : files) waiting += entry.second.changing;
+  settling.store(waiting);
+  watched_count.store(static_cast<int>(files.size()));
 }
 
 bool OVI_AssetsChanged() { return any_changed.load(std::memory_order_relaxed); }
