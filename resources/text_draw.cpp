@@ -88,23 +88,30 @@ struct Placement {
   }
 };
 
-void DrawGlyph(const Font* font, const Glyph& glyph, float pen_x, float pen_y, const Placement& place) {
-  if (!glyph.pixels || !glyph.placed || glyph.width <= 0 || glyph.height <= 0 || !OVI_BitmapDrawable(font->atlas))
-    return;
+// A glyph's quad, written straight into the batch.
+void DrawGlyph(Bitmap* atlas, const Glyph& glyph, float pen_x, float pen_y, const Placement& place) {
+  if (!glyph.pixels || !glyph.placed || glyph.width <= 0 || glyph.height <= 0 || !OVI_BitmapDrawable(atlas)) return;
   float x0 = pen_x + glyph.x_offset, y0 = pen_y + glyph.y_offset;
   float x1 = x0 + glyph.width, y1 = y0 + glyph.height;
-  OV_Vertex q[4];
-  float z = OV_Get2DDepth();
+  float z = OVI_2DDepth();
   unsigned colour = OVI_PackedColour();
-  const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
-  const float us[4] = {glyph.left, glyph.right, glyph.left, glyph.right};
-  const float vs[4] = {glyph.top, glyph.top, glyph.bottom, glyph.bottom};
-  for (int i = 0; i < 4; ++i) {
-    float x, y;
-    place.Map(xs[i], ys[i], &x, &y);
-    q[i] = OV_Vertex{x, y, z, colour, us[i], vs[i]};
+  if (!place.transformed) {
+    OV_Vertex* q = OVI_BeginQuad(atlas);
+    if (!q) return;
+    q[0] = OV_Vertex{x0, y0, z, colour, glyph.left, glyph.top};
+    q[1] = OV_Vertex{x1, y0, z, colour, glyph.right, glyph.top};
+    q[2] = OV_Vertex{x0, y1, z, colour, glyph.left, glyph.bottom};
+    q[3] = OV_Vertex{x1, y1, z, colour, glyph.right, glyph.bottom};
+    OVI_CommitQuad();
+    return;
   }
-  OVI_AddQuad(q, font->atlas);
+  float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+  for (int i = 0; i < 4; ++i) place.Map(xs[i], ys[i], &xs[i], &ys[i]);
+  OV_Vertex* q = OVI_BeginQuad(atlas);
+  if (!q) return;
+  for (int i = 0; i < 4; ++i)
+    q[i] = OV_Vertex{xs[i], ys[i], z, colour, i & 1 ? glyph.right : glyph.left, i & 2 ? glyph.bottom : glyph.top};
+  OVI_CommitQuad();
 }
 
 void SelectTagShader(const MarkupTag& tag) {
@@ -159,6 +166,9 @@ float DrawImageTag(Font* font, const MarkupTag& tag, float pen_x, float line_y, 
   return advance;
 }
 
+// Each thread lays out into its own record, kept for its next text.
+thread_local TextLayout draw_layout;
+
 float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
   const unsigned* text = codes.data();
   size_t length = codes.size();
@@ -172,38 +182,38 @@ float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
   LayoutRules rules = Rules(font, true);
   TextImages images;  // held until the text is drawn
   rules.images = &images;
-  std::vector<TextLine> lines =
-      OVI_LayOutText(font, text, length, OVI_TextUnits(settings.wrap_width / (d * settings.scale_x)), rules);
+  TextLayout& layout = draw_layout;
+  OVI_LayOut(font, text, length, OVI_TextUnits(settings.wrap_width / (d * settings.scale_x)), rules, &layout);
   // Glyphs added from the TrueType font during layout are in the atlas before anything is drawn.
   if (OV_IsMainThread() && OVI_FontAtlasQueued(font)) OV_RecreateFontAtlas(font);
 
   float step = font->line_height / d;
   float line_y = place.oy;
-  int count = static_cast<int>(lines.size());
+  int count = static_cast<int>(layout.lines.size());
   if (settings.flags & TEXT_FLAG_BOTTOM) line_y -= count * step;
   else if (settings.flags & TEXT_FLAG_MIDDLE) line_y -= OVI_TextUnits(count * step * 0.5f);
   int widest = 0;
-  for (const TextLine& line : lines) {
+  for (const TextLine& line : layout.lines) {
     widest = std::max(widest, line.width);
     float pen_x = place.ox;
     if (settings.flags & TEXT_FLAG_RIGHT) pen_x -= line.width;
     else if (settings.flags & TEXT_FLAG_CENTRE) pen_x -= line.width * 0.5f;
+    // The glyphs found by the layout, in order; the pen kerns each at the last glyph drawn.
     int previous = -1;
-    size_t position = line.begin;
-    while (position < line.end) {
-      MarkupToken token = OVI_NextMarkupToken(text, line.end, position);
-      position = token.next;
-      if (!token.is_tag) {
-        Glyph* glyph = OVI_FindGlyphHeld(font, static_cast<int>(token.code));
-        if (!glyph) continue;
-        pen_x += OVI_Kerning(glyph, previous);
-        if (OV_GetAlpha() > 0.0f) DrawGlyph(font, *glyph, pen_x, line_y, place);
-        pen_x += glyph->advance;
-        previous = static_cast<int>(glyph - font->glyphs);
+    for (size_t i = line.first_item; i < line.end_item; ++i) {
+      const TextItem& item = layout.items[i];
+      if (item.glyph >= 0) {
+        const Glyph& glyph = font->glyphs[item.glyph];
+        pen_x += OVI_TextKerning(glyph, previous);
+        if (OVI_Alpha() > 0.0f) DrawGlyph(font->atlas, glyph, pen_x, line_y, place);
+        pen_x += glyph.advance;
+        previous = item.glyph;
         continue;
       }
+      if (item.glyph != TEXT_ITEM_TAG) continue;  // a character the font has no glyph for
+      const TextTagItem& read = layout.tags[item.code];
       MarkupTag tag;
-      OVI_ParseMarkupTag(text, token.tag_begin, token.tag_end, font->utf8, &tag);
+      OVI_ParseMarkupTag(text, read.begin, read.end, font->utf8, &tag);
       switch (tag.kind) {
         case TAG_SHADER:
           SelectTagShader(tag);
@@ -252,21 +262,29 @@ TextSize Measure(Font* font, const char* format, va_list arguments) {
 }  // namespace
 
 bool OVI_TextCodes(const Font* font, const char* text, std::vector<unsigned>* out) {
-  out->clear();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  size_t length = strlen(text);
+  out->resize(length);  // at most one code per byte
+  unsigned* codes = out->data();
   if (!font->utf8) {
-    while (*p) out->push_back(*p++);
+    for (size_t i = 0; i < length; ++i) codes[i] = p[i];
     return true;
   }
+  size_t count = 0;
   while (*p) {
+    if (*p < 0x80) {  // ASCII, the usual case, without the call
+      codes[count++] = *p++;
+      continue;
+    }
     unsigned code;
     if (!OVI_DecodeUtf8(&p, &code)) {
       ReportUnconvertible(text);
       out->clear();
       return false;
     }
-    out->push_back(code);
+    codes[count++] = code;
   }
+  out->resize(count);
   return true;
 }
 
