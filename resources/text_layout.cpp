@@ -151,26 +151,51 @@ int FloatWordWidth(const Font* font, const TextLayout& layout, size_t begin, siz
   return OVI_TextUnits(width);
 }
 
-// The same, summed in integers while that gives the same result: a word without images whose
-// partial sums stay within 2^24, where every float sum of the integers is exact.
-int WordWidth(const Font* font, const TextLayout& layout, size_t begin, size_t end, float d) {
+// A word as measured at the separator before it.
+struct Word {
+  int width;  // font units
+  // Nothing in the word but characters and tags that leave the layout alone (colours, shaders),
+  // and its width exact in integers: a line that takes the word adds its width, corrected by the
+  // kerning of its first character at the line's previous one, without walking it again.
+  bool plain;
+  bool has_character;
+  int first_glyph;  // the glyph of its first character (-1 when the font has none)
+  int last_glyph;   // the previous glyph after it
+};
+
+// The word in items [begin, end), summed in integers while that gives the float sum's result:
+// without images, and with partial sums within 2^24, where every float sum of the integers is exact.
+Word MeasureWord(const Font* font, const TextLayout& layout, size_t begin, size_t end, float d) {
   const int exact = 1 << 24;
-  int width = 0, previous = -1;
+  Word word = {0, true, false, -1, -1};
   for (size_t i = begin; i < end; ++i) {
     const TextItem& item = layout.items[i];
     if (item.glyph == TEXT_ITEM_TAG) {
       const TextTagItem& tag = layout.tags[item.code];
-      if (tag.kind == TAG_IMAGE && tag.image_width > 0) return FloatWordWidth(font, layout, begin, end, d);
+      if (tag.kind == TAG_IMAGE && tag.image_width > 0) {
+        word.width = FloatWordWidth(font, layout, begin, end, d);
+        word.plain = false;
+        return word;
+      }
+      if (tag.kind == TAG_IMAGE || tag.kind == TAG_SCALE) word.plain = false;
       continue;
+    }
+    if (!word.has_character) {
+      word.has_character = true;
+      word.first_glyph = item.glyph;
     }
     if (item.glyph >= 0) {
       const Glyph& glyph = font->glyphs[item.glyph];
-      width += glyph.advance + OVI_TextKerning(glyph, previous);
-      if (width > exact || width < -exact) return FloatWordWidth(font, layout, begin, end, d);
+      word.width += glyph.advance + OVI_TextKerning(glyph, word.last_glyph);
+      if (word.width > exact || word.width < -exact) {
+        word.width = FloatWordWidth(font, layout, begin, end, d);
+        word.plain = false;
+        return word;
+      }
     }
-    previous = item.glyph;
+    word.last_glyph = item.glyph;
   }
-  return width;
+  return word;
 }
 
 }  // namespace
@@ -195,10 +220,11 @@ void OVI_LayOut(Font* font, const unsigned* text, size_t length, int wrap_width,
     bool tag = item.glyph == TEXT_ITEM_TAG;
     if (item.glyph == TEXT_ITEM_SEPARATOR) {
       // The word after the separator, read and measured once; the items that follow are its.
-      size_t word = items.size();
+      size_t word_begin = items.size();
       reader.ReadWord();
-      int word_width = WordWidth(font, *layout, word, items.size(), d);
-      if (item.code == '\n' || width + word_width + space >= wrap_width) {
+      size_t word_end = items.size();
+      Word word = MeasureWord(font, *layout, word_begin, word_end, d);
+      if (item.code == '\n' || width + word.width + space >= wrap_width) {
         lines.push_back(TextLine{begin, item.position, width, first_item, i});
         begin = item.position + 1;
         first_item = i + 1;
@@ -208,6 +234,21 @@ void OVI_LayOut(Font* font, const unsigned* text, size_t length, int wrap_width,
         continue;
       }
       items[i].glyph = item.glyph = reader.GlyphIndex(item.code);  // it stays: a character of the line
+      if (item.glyph >= 0) {
+        const Glyph& glyph = font->glyphs[item.glyph];
+        width += glyph.advance + OVI_TextKerning(glyph, previous);
+      }
+      previous = item.glyph;
+      if (word.plain) {
+        // The line takes the word as measured: in the line its first character kerns at the separator.
+        if (word.has_character) {
+          if (word.first_glyph >= 0) width += word.width + OVI_TextKerning(font->glyphs[word.first_glyph], previous);
+          else width += word.width;
+          previous = word.last_glyph;
+        }
+        i = word_end - 1;
+      }
+      continue;
     }
     if (!tag) {
       if (item.glyph >= 0) {
