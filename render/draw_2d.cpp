@@ -40,8 +40,9 @@ bool Transparent() { return OVI_Alpha() <= 0.0f; }
 
 // A quad whose texture corners are a rectangle (left, top) to (right, bottom), in the current
 // colour at the 2D depth, written straight into the batch: corners top-left, top-right,
-// bottom-left, bottom-right.
-void AddTexturedQuad(Bitmap* bitmap, const float (&x)[4], const float (&y)[4], float left, float top, float right,
+// bottom-left, bottom-right. Inlined into each caller, so that the corners go from registers into
+// the batch.
+inline __attribute__((always_inline)) void AddTexturedQuad(Bitmap* bitmap, const float (&x)[4], const float (&y)[4], float left, float top, float right,
                      float bottom) {
   float z = OVI_2DDepth();
   unsigned colour = OVI_PackedColour();
