@@ -42,7 +42,9 @@ const int kFallbackPixels = 14;
 class BenchRenderer : public RendImpHeadless {
  public:
   void Present() override {}
-  void DrawIndexedTriangles(RenderVertexBuffer*, int, RenderIndexBuffer*, int triangles) override { quads += triangles / 2; }
+  void DrawIndexedTriangles(RenderVertexBuffer*, int, RenderIndexBuffer*, int triangles) override {
+    quads += triangles / 2;
+  }
   long quads = 0;  // drawn so far
 };
 

@@ -42,8 +42,8 @@ bool Transparent() { return OVI_Alpha() <= 0.0f; }
 // colour at the 2D depth, written straight into the batch: corners top-left, top-right,
 // bottom-left, bottom-right. Inlined into each caller, so that the corners go from registers into
 // the batch.
-inline __attribute__((always_inline)) void AddTexturedQuad(Bitmap* bitmap, const float (&x)[4], const float (&y)[4], float left, float top, float right,
-                     float bottom) {
+inline __attribute__((always_inline)) void AddTexturedQuad(Bitmap* bitmap, const float (&x)[4], const float (&y)[4],
+                                                           float left, float top, float right, float bottom) {
   float z = OVI_2DDepth();
   unsigned colour = OVI_PackedColour();
   OV_Vertex* v = OVI_BeginQuad(bitmap);

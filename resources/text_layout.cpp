@@ -289,7 +289,7 @@ TextSize OVI_MeasureText(Font* font, const unsigned* text, size_t length, float 
   int widest = 0;
   for (const TextLine& line : layout.lines) widest = std::max(widest, line.width);
   size.width = widest * d * scale_x;
-  size.height = ((static_cast<int>(layout.lines.size()) - 1) * font->line_height + std::max(font->line_height, font->size)) *
-                scale_y;
+  int lines = static_cast<int>(layout.lines.size());
+  size.height = ((lines - 1) * font->line_height + std::max(font->line_height, font->size)) * scale_y;
   return size;
 }

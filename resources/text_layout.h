@@ -39,9 +39,8 @@ struct TextLine {
 };
 
 // One token of a laid-out text: a character with its glyph, found once for the layout, measuring
-// and drawing, or a markup tag.
-// A separator's glyph is found only when the separator stays in a line (one that ends a line is
-// never drawn, so a UTF-8 font is not asked for it).
+// and drawing, or a markup tag. A separator's glyph is found only when the separator stays in a
+// line (one that ends a line is never drawn, so a UTF-8 font is not asked for it).
 enum { TEXT_ITEM_TAG = -2, TEXT_ITEM_SEPARATOR = -3 };
 struct TextItem {
   int glyph;        // the character's glyph index, -1 when the font has none; TEXT_ITEM_TAG for a tag;

@@ -198,7 +198,8 @@ TEST(LayoutKerning, ALineKernsAWordAtTheSeparatorBeforeIt) {
     b.U16(0).U16(0);
   }
   Font font = {};
-  ASSERT_TRUE(OVI_ReadFontData(&font, reinterpret_cast<const unsigned char*>(b.data.data()), b.data.size(), 0, nullptr));
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(b.data.data());
+  ASSERT_TRUE(OVI_ReadFontData(&font, bytes, b.data.size(), 0, nullptr));
   font.draw_scale = 1.0f;
   struct Case {
     const char* text;
