@@ -1,6 +1,7 @@
 // The CPU cost of text. A frame lays out and submits a 1,000-character paragraph (wrapped at 800
 // pixels, two colour tags) through OV_DrawText with the headless renderer, for a Latin-1 and a
-// UTF-8 font of 95 glyphs (8 x 12 images); the time per character is set beside the quad
+// UTF-8 font of the printable ASCII characters (8 x 12 images, each drawn as a quad; checked before
+// timing); the time per character is set beside the quad
 // submission floor of the sprite benchmark (a quad filled and copied with memcpy), goal at most
 // 2x. Characters from the TrueType font: rendering 256 glyphs at 14 pixels through the engine's
 // fallback (a glyph record in the renderer's layout) beside FreeType rendering the same glyphs
