@@ -2,7 +2,7 @@
 // five textures (a new one every 200 sprites) with a blend change every 10,000 sprites, drawn
 // with the headless renderer, beside the floor of writing the same vertex bytes: filling a
 // scratch quad and copying its 96 bytes into a ring of sixteen 384-vertex buffers with memcpy.
-// Prints the ratio of the two and the sprites per second of each.
+// Prints the ratio of the two (goal at most 1.5) and the sprites per second of each.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     double ratio = engine / floor;
     printf("\nA frame of %d sprites: OV_DrawBitmap %.3f ms (%.1f M sprites/s), memcpy floor %.3f ms (%.1f M sprites/s)\n",
            kSprites, engine, kSprites / engine / 1000.0, floor, kSprites / floor / 1000.0);
-    printf("  OV_DrawBitmap / memcpy floor %6.2f   goal <= 4.00: %s\n", ratio, ratio <= 4.0 ? "met" : "MISSED");
+    printf("  OV_DrawBitmap / memcpy floor %6.2f   goal <= 1.50: %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
   }
   OVI_EndFrameDrawing();
   OVI_ShutdownRenderer();

@@ -1,6 +1,7 @@
 // The CPU cost of text. A frame lays out and submits a 1,000-character paragraph (wrapped at 800
 // pixels, two colour tags) through OV_DrawText with the headless renderer, for a Latin-1 and a
-// UTF-8 font of 95 glyphs (8 x 12 images); the time per character is set beside the quad
+// UTF-8 font of the printable ASCII characters (8 x 12 images, each drawn as a quad; checked before
+// timing); the time per character is set beside the quad
 // submission floor of the sprite benchmark (a quad filled and copied with memcpy), goal at most
 // 2x. Characters from the TrueType font: rendering 256 glyphs at 14 pixels through the engine's
 // fallback (a glyph record in the renderer's layout) beside FreeType rendering the same glyphs
@@ -42,6 +43,10 @@ const int kFallbackPixels = 14;
 class BenchRenderer : public RendImpHeadless {
  public:
   void Present() override {}
+  void DrawIndexedTriangles(RenderVertexBuffer*, int, RenderIndexBuffer*, int triangles) override {
+    quads += triangles / 2;
+  }
+  long quads = 0;  // drawn so far
 };
 
 BenchRenderer renderer;
@@ -57,7 +62,10 @@ void IgnoreLog(int, const char* line) {
 }
 
 // A version-6 font of the printable ASCII characters: 8 x 12 white images, advance 10 (space 5).
-std::string AsciiFont(const char* encoding) {
+// A Latin-1 font finds a character's glyph at the index of its code, so its file has all 256
+// entries (those outside 32..126 without image or advance); a UTF-8 font finds glyphs by code and
+// has the 95 only.
+std::string AsciiFont(const char* encoding, bool indexed_by_code) {
   std::string b;
   auto u8 = [&](unsigned v) { b += static_cast<char>(v); };
   auto u16 = [&](unsigned v) { u8(v & 0xff), u8(v >> 8 & 0xff); };
@@ -66,10 +74,12 @@ std::string AsciiFont(const char* encoding) {
   b += '\0';
   b += encoding;
   b += '\0';
-  i32(3), i32(12), i32(15), i32(95);
-  for (int code = 32; code < 127; ++code) {
-    i32(code), u16(0), u16(1), u16(code == ' ' ? 5 : 10), u8(0);
-    if (code == ' ') {
+  int first = indexed_by_code ? 0 : 32, end = indexed_by_code ? 256 : 127;
+  i32(3), i32(12), i32(15), i32(end - first);
+  for (int code = first; code < end; ++code) {
+    bool printable = code >= 32 && code < 127;
+    i32(code), u16(0), u16(1), u16(!printable ? 0 : code == ' ' ? 5 : 10), u8(0);
+    if (!printable || code == ' ') {
       u16(0), u16(0);
       continue;
     }
@@ -97,6 +107,27 @@ std::string Paragraph() {
     ++word;
   }
   return text;
+}
+
+// The characters of a text that have an image (not the spaces, not the tags between bars).
+int DrawnCharacters(const std::string& text) {
+  int count = 0;
+  bool tag = false;
+  for (char c : text) {
+    if (c == '|') tag = !tag;
+    else if (!tag && c != ' ') ++count;
+  }
+  return count;
+}
+
+// Whether drawing the paragraph with the font draws a quad for each of its characters.
+bool DrawsEveryCharacter(Font* font) {
+  const float x = 20, y = 20, wrap = 800;
+  OV_SetTextWrapWidth(&wrap);
+  long before = renderer.quads;
+  OV_DrawText(font, &x, &y, "%s", paragraph.c_str());
+  OVI_FlushBatch();
+  return renderer.quads - before == DrawnCharacters(paragraph);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -203,8 +234,8 @@ int main(int argc, char** argv) {
   }
   face_file.assign(ttf.begin(), ttf.end());
   WriteFile(folder + "/global.ttf", ttf);
-  WriteFile(folder + "/latin1.mft", AsciiFont("LATIN-1"));
-  WriteFile(folder + "/utf8.mft", AsciiFont("UTF-8"));
+  WriteFile(folder + "/latin1.mft", AsciiFont("LATIN-1", true));
+  WriteFile(folder + "/utf8.mft", AsciiFont("UTF-8", false));
   paragraph = Paragraph();
 
   OVI_SetLogSink(IgnoreLog);
@@ -224,6 +255,10 @@ int main(int argc, char** argv) {
   utf8 = OV_LoadFont("utf8.mft");
   if (!latin1 || !utf8 || !OV_RecreateFontAtlas(latin1) || !OV_RecreateFontAtlas(utf8) || !OVI_InitializeGlobalFont()) {
     fprintf(stderr, "text_benchmark: the fonts did not load\n");
+    return 1;
+  }
+  if (!DrawsEveryCharacter(latin1) || !DrawsEveryCharacter(utf8)) {
+    fprintf(stderr, "text_benchmark: the paragraph does not draw a quad for each character\n");
     return 1;
   }
   // Letters beyond ASCII the TrueType font has: Latin-1 and Latin Extended-A, then Greek.

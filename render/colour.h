@@ -4,8 +4,18 @@
 
 #include "orvel/orvel.h"
 
-void OVI_ResetColour();                // white, opaque
-unsigned OVI_PackedColour();           // the vertex colour 2D quads get
+// The current colour as floats and packed as the vertex colour 2D quads get (kept up to date by
+// every change of colour, alpha or byte order). Read it through the functions below.
+struct DrawColour {
+  OV_Color colour;
+  unsigned packed;
+  bool blue_first;
+};
+extern DrawColour draw_colour;
+
+void OVI_ResetColour();  // white, opaque
+inline unsigned OVI_PackedColour() { return draw_colour.packed; }  // the vertex colour 2D quads get
+inline float OVI_Alpha() { return draw_colour.colour.a; }          // OV_GetAlpha without the call
 unsigned OVI_PackColour(const OV_Color& colour);  // any colour, in the current byte order
 // The byte order packed colours follow until one of the OV_SetColor variants sets it again.
 void OVI_SetColourOrder(int vertex_colour_order);

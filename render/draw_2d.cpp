@@ -22,25 +22,38 @@ struct Quad {
 Quad Corners(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3) {
   Quad q;
   const float xs[4] = {x0, x1, x2, x3}, ys[4] = {y0, y1, y2, y3};
-  float z = OV_Get2DDepth();
+  float z = OVI_2DDepth();
   unsigned colour = OVI_PackedColour();
   for (int i = 0; i < 4; ++i) q.v[i] = OV_Vertex{xs[i], ys[i], z, colour, 0.0f, 0.0f};
   return q;
 }
 
-void TextureCorners(Quad& q, float left, float top, float right, float bottom) {
-  q.v[0].u = q.v[2].u = left;
-  q.v[1].u = q.v[3].u = right;
-  q.v[0].v = q.v[1].v = top;
-  q.v[2].v = q.v[3].v = bottom;
-}
-
 void TextureRectangle(Quad& q, const Bitmap* bitmap) {
   const BitmapHardware& h = bitmap->hardware;
-  TextureCorners(q, h.left, h.top, h.right, h.bottom);
+  q.v[0].u = q.v[2].u = h.left;
+  q.v[1].u = q.v[3].u = h.right;
+  q.v[0].v = q.v[1].v = h.top;
+  q.v[2].v = q.v[3].v = h.bottom;
 }
 
-bool Transparent() { return OV_GetAlpha() <= 0.0f; }
+bool Transparent() { return OVI_Alpha() <= 0.0f; }
+
+// A quad whose texture corners are a rectangle (left, top) to (right, bottom), in the current
+// colour at the 2D depth, written straight into the batch: corners top-left, top-right,
+// bottom-left, bottom-right. Inlined into each caller, so that the corners go from registers into
+// the batch.
+inline __attribute__((always_inline)) void AddTexturedQuad(Bitmap* bitmap, const float (&x)[4], const float (&y)[4],
+                                                           float left, float top, float right, float bottom) {
+  float z = OVI_2DDepth();
+  unsigned colour = OVI_PackedColour();
+  OV_Vertex* v = OVI_BeginQuad(bitmap);
+  if (!v) return;
+  v[0] = OV_Vertex{x[0], y[0], z, colour, left, top};
+  v[1] = OV_Vertex{x[1], y[1], z, colour, right, top};
+  v[2] = OV_Vertex{x[2], y[2], z, colour, left, bottom};
+  v[3] = OV_Vertex{x[3], y[3], z, colour, right, bottom};
+  OVI_CommitQuad();
+}
 
 int SingleQuadIndex(int format) {
   switch (format) {
@@ -55,17 +68,15 @@ int SingleQuadIndex(int format) {
 
 void OV_CALL OV_DrawRectangle(const float* x, const float* y, const float* width, const float* height) {
   if (!x || !y || !width || !height || Transparent()) return;
-  Quad q = Corners(*x, *y, *x + *width, *y, *x, *y + *height, *x + *width, *y + *height);
-  TextureCorners(q, 0.5f, 0.5f, 0.5f, 0.5f);
-  OVI_AddQuad(q.v, nullptr);
+  float x1 = *x + *width, y1 = *y + *height;
+  AddTexturedQuad(nullptr, {*x, x1, *x, x1}, {*y, *y, y1, y1}, 0.5f, 0.5f, 0.5f, 0.5f);
 }
 
 void OV_CALL OV_DrawBitmap(Bitmap* bitmap, const float* x, const float* y) {
   if (!OVI_BitmapDrawable(bitmap) || !x || !y || Transparent()) return;
-  float w = static_cast<float>(bitmap->width), h = static_cast<float>(bitmap->height);
-  Quad q = Corners(*x, *y, *x + w, *y, *x, *y + h, *x + w, *y + h);
-  TextureRectangle(q, bitmap);
-  OVI_AddQuad(q.v, bitmap);
+  float x1 = *x + static_cast<float>(bitmap->width), y1 = *y + static_cast<float>(bitmap->height);
+  const BitmapHardware& t = bitmap->hardware;
+  AddTexturedQuad(bitmap, {*x, x1, *x, x1}, {*y, *y, y1, y1}, t.left, t.top, t.right, t.bottom);
 }
 
 void OV_CALL OV_DrawBitmapTransformed(Bitmap* bitmap, const float* x, const float* y, const float* angle,
@@ -79,10 +90,10 @@ void OV_CALL OV_DrawBitmapTransformed(Bitmap* bitmap, const float* x, const floa
   float c = cosf(*angle), n = sinf(*angle);
   auto cornerx = [&](float dx, float dy) { return cx + dx * c - dy * n; };
   auto cornery = [&](float dx, float dy) { return cy + dx * n + dy * c; };
-  Quad q = Corners(cornerx(-hx, -hy), cornery(-hx, -hy), cornerx(hx, -hy), cornery(hx, -hy), cornerx(-hx, hy),
-                   cornery(-hx, hy), cornerx(hx, hy), cornery(hx, hy));
-  TextureRectangle(q, bitmap);
-  OVI_AddQuad(q.v, bitmap);
+  const BitmapHardware& t = bitmap->hardware;
+  AddTexturedQuad(bitmap, {cornerx(-hx, -hy), cornerx(hx, -hy), cornerx(-hx, hy), cornerx(hx, hy)},
+                  {cornery(-hx, -hy), cornery(hx, -hy), cornery(-hx, hy), cornery(hx, hy)}, t.left, t.top, t.right,
+                  t.bottom);
 }
 
 void OV_CALL OV_DrawBitmapLine(Bitmap* bitmap, const OV_Point* p0, const OV_Point* p1, float width0, float width1,
@@ -110,16 +121,16 @@ void OV_CALL OV_DrawBitmapSection(Bitmap* bitmap, const float* x, const float* y
   if (!OVI_BitmapDrawable(bitmap) || !x || !y || !left || !top || !right || !bottom) return;
   if (bitmap->width <= 0 || bitmap->height <= 0) return;
   float w = *right - *left, h = *bottom - *top;
-  Quad q = Corners(*x, *y, *x + w, *y, *x, *y + h, *x + w, *y + h);
+  float x1 = *x + w, y1 = *y + h;
   const BitmapHardware& t = bitmap->hardware;
   float su = (t.right - t.left) / bitmap->width, sv = (t.bottom - t.top) / bitmap->height;
-  TextureCorners(q, t.left + *left * su, t.top + *top * sv, t.left + *right * su, t.top + *bottom * sv);
-  OVI_AddQuad(q.v, bitmap);
+  AddTexturedQuad(bitmap, {*x, x1, *x, x1}, {*y, *y, y1, y1}, t.left + *left * su, t.top + *top * sv,
+                  t.left + *right * su, t.top + *bottom * sv);
 }
 
 void OV_CALL OV_DrawLine(const float* x0, const float* y0, const float* x1, const float* y1) {
   if (!x0 || !y0 || !x1 || !y1) return;
-  float z = OV_Get2DDepth();
+  float z = OVI_2DDepth();
   unsigned colour = OVI_PackedColour();
   const OV_Vertex two[2] = {{*x0, *y0, z, colour, 0.0f, 0.0f}, {*x1, *y1, z, colour, 0.0f, 0.0f}};
   OVI_AddLine(two);

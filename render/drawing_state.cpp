@@ -243,15 +243,19 @@ void OVI_UnbindTexture(void* texture) {
   }
 }
 
-void OVI_AddQuad(const OV_Vertex* quad, Bitmap* bitmap) {
-  if (!drawing.batch_data) return;
+OV_Vertex* OVI_PrepareQuad(Bitmap* bitmap) {
+  if (!drawing.batch_data) return nullptr;
   OVI_ApplyDrawingState();
   OVI_SetPrimitiveMode(PRIMITIVE_TRIANGLES);
   OVI_BindBitmap(0, bitmap);
-  if (!drawing.batch_data) return;
-  memcpy(drawing.batch_data + drawing.batch_count, quad, 4 * sizeof(OV_Vertex));
-  drawing.batch_count += 4;
-  if (drawing.batch_count >= BATCH_VERTICES) OVI_FlushBatch();
+  return drawing.batch_data ? drawing.batch_data + drawing.batch_count : nullptr;
+}
+
+void OVI_AddQuad(const OV_Vertex* quad, Bitmap* bitmap) {
+  OV_Vertex* to = OVI_PrepareQuad(bitmap);
+  if (!to) return;
+  memcpy(to, quad, 4 * sizeof(OV_Vertex));
+  OVI_CommitQuad();
 }
 
 void OVI_AddLine(const OV_Vertex* two) {

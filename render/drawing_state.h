@@ -4,6 +4,7 @@
 #pragma once
 
 #include "orvel/orvel.h"
+#include "render/bitmap.h"
 
 struct RenderVertexBuffer;
 struct RenderIndexBuffer;
@@ -107,6 +108,25 @@ void OVI_BindBitmap(int stage, Bitmap* bitmap);
 // A texture that is about to be freed is no longer bound to any stage.
 void OVI_UnbindTexture(void* texture);
 void OVI_AddQuad(const OV_Vertex* quad, Bitmap* bitmap);
+// Adding a quad in two steps, the vertices written straight into the batch buffer:
+// OVI_BeginQuad does what adding a quad does before the copy (the drawing state applied, triangle
+// mode, the bitmap bound) and returns where the 4 vertices go, or null when no batch buffer is
+// locked; the caller writes all 4 (the buffer may be write-only memory: never read it) and then
+// calls OVI_CommitQuad, which counts them and flushes a full batch. Nothing else may draw between
+// the two. The bitmap is a drawable one or null. When the state is already applied and the
+// bitmap bound (the usual case: sprites and glyphs of one texture in a row), the first step is a
+// few comparisons.
+OV_Vertex* OVI_PrepareQuad(Bitmap* bitmap);  // the full first step
+inline OV_Vertex* OVI_BeginQuad(Bitmap* bitmap) {
+  if (bitmap && drawing.batch_data && drawing.state_applied && drawing.primitive_mode == PRIMITIVE_TRIANGLES &&
+      drawing.stage_known[0] && drawing.stage_texture[0] == bitmap->hardware.texture)
+    return drawing.batch_data + drawing.batch_count;
+  return OVI_PrepareQuad(bitmap);
+}
+inline void OVI_CommitQuad() {
+  drawing.batch_count += 4;
+  if (drawing.batch_count >= BATCH_VERTICES) OVI_FlushBatch();
+}
 void OVI_AddLine(const OV_Vertex* two);
 
 void OV_CALL OV_SetBlendMode(int mode);

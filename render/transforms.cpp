@@ -8,6 +8,8 @@
 #include "render/renderer.h"
 #include "render/targets.h"
 
+float transform_2d_depth = 0.5f;
+
 namespace {
 
 struct Stack {
@@ -16,7 +18,7 @@ struct Stack {
 };
 
 Stack world, view, projection;
-float near_clip = 0.1f, plane_distance = 0.5f, far_clip = 1.0f, depth_2d = 0.5f;
+float near_clip = 0.1f, plane_distance = 0.5f, far_clip = 1.0f;
 
 bool Push(Stack& stack, const OV_Matrix& matrix, const char* full_message) {
   if (stack.depth >= TRANSFORM_STACK_SIZE - 1) {
@@ -94,7 +96,7 @@ void OVI_ResetTransforms() {
   near_clip = 0.1f;
   plane_distance = 0.5f;
   far_clip = 1.0f;
-  depth_2d = 0.5f;
+  transform_2d_depth = 0.5f;
 }
 
 int OVI_WorldDepth() { return world.depth; }
@@ -163,5 +165,5 @@ void OV_CALL OV_SetProjectionParameters(float near, float distance, float far) {
   if (projection.depth >= 0) OVI_DefaultProjection(&projection.entries[projection.depth]);
 }
 
-void OV_CALL OV_Set2DDepth(float depth) { depth_2d = depth; }
-float OV_CALL OV_Get2DDepth(void) { return depth_2d; }
+void OV_CALL OV_Set2DDepth(float depth) { transform_2d_depth = depth; }
+float OV_CALL OV_Get2DDepth(void) { return transform_2d_depth; }

@@ -28,3 +28,6 @@ OV_Matrix* OV_CALL OV_GetProjectionTransform(OV_Matrix* out);
 void OV_CALL OV_SetProjectionParameters(float near_clip, float plane_distance, float far_clip);
 void OV_CALL OV_Set2DDepth(float depth);
 float OV_CALL OV_Get2DDepth(void);
+// The 2D depth as every quad built reads it (OV_Get2DDepth without the call).
+extern float transform_2d_depth;
+inline float OVI_2DDepth() { return transform_2d_depth; }

@@ -88,23 +88,45 @@ struct Placement {
   }
 };
 
-void DrawGlyph(const Font* font, const Glyph& glyph, float pen_x, float pen_y, const Placement& place) {
-  if (!glyph.pixels || !glyph.placed || glyph.width <= 0 || glyph.height <= 0 || !OVI_BitmapDrawable(font->atlas))
-    return;
-  float x0 = pen_x + glyph.x_offset, y0 = pen_y + glyph.y_offset;
-  float x1 = x0 + glyph.width, y1 = y0 + glyph.height;
-  OV_Vertex q[4];
-  float z = OV_Get2DDepth();
+// The glyph quads of a run of characters (the items up to the next tag or the end of the line),
+// written straight into the batch; the colour, alpha, depth and placement stay the same for the
+// whole run. The pen kerns each glyph at the last glyph drawn. Returns the item after the run.
+// Instantiated for untransformed text, the usual case, and for transformed text.
+template <bool transformed>
+size_t DrawGlyphRun(const Font* font, const TextItem* items, size_t i, size_t end, const Placement& place,
+                    float line_y, float* pen, int* previous_glyph) {
+  Bitmap* atlas = font->atlas;
+  const Glyph* glyphs = font->glyphs;  // the layout added every glyph the text needs
+  bool visible = OVI_Alpha() > 0.0f && OVI_BitmapDrawable(atlas);
+  float z = OVI_2DDepth();
   unsigned colour = OVI_PackedColour();
-  const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
-  const float us[4] = {glyph.left, glyph.right, glyph.left, glyph.right};
-  const float vs[4] = {glyph.top, glyph.top, glyph.bottom, glyph.bottom};
-  for (int i = 0; i < 4; ++i) {
-    float x, y;
-    place.Map(xs[i], ys[i], &x, &y);
-    q[i] = OV_Vertex{x, y, z, colour, us[i], vs[i]};
+  float pen_x = *pen;
+  int previous = *previous_glyph;
+  for (; i < end && items[i].glyph != TEXT_ITEM_TAG; ++i) {
+    int index = items[i].glyph;
+    if (index < 0) continue;  // a character the font has no glyph for
+    const Glyph& glyph = glyphs[index];
+    pen_x += OVI_TextKerning(glyph, previous);
+    previous = index;
+    if (visible && glyph.pixels && glyph.placed && glyph.width > 0 && glyph.height > 0) {
+      float x0 = pen_x + glyph.x_offset, y0 = line_y + glyph.y_offset;
+      float x1 = x0 + glyph.width, y1 = y0 + glyph.height;
+      float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+      if (transformed)
+        for (int k = 0; k < 4; ++k) place.Map(xs[k], ys[k], &xs[k], &ys[k]);
+      if (OV_Vertex* q = OVI_BeginQuad(atlas)) {
+        q[0] = OV_Vertex{xs[0], ys[0], z, colour, glyph.left, glyph.top};
+        q[1] = OV_Vertex{xs[1], ys[1], z, colour, glyph.right, glyph.top};
+        q[2] = OV_Vertex{xs[2], ys[2], z, colour, glyph.left, glyph.bottom};
+        q[3] = OV_Vertex{xs[3], ys[3], z, colour, glyph.right, glyph.bottom};
+        OVI_CommitQuad();
+      }
+    }
+    pen_x += glyph.advance;
   }
-  OVI_AddQuad(q, font->atlas);
+  *pen = pen_x;
+  *previous_glyph = previous;
+  return i;
 }
 
 void SelectTagShader(const MarkupTag& tag) {
@@ -159,6 +181,43 @@ float DrawImageTag(Font* font, const MarkupTag& tag, float pen_x, float line_y, 
   return advance;
 }
 
+// Acts on a tag while drawing a line: the pen and the previous glyph move past an image, the
+// placement changes with the obsolete scale tag. Kept out of the glyph loop.
+__attribute__((noinline)) void DrawTag(Font* font, const unsigned* text, const TextTagItem& read, float line_y,
+                                       float* pen_x, int* previous, Placement* place, TextImages* images) {
+  MarkupTag tag;
+  OVI_ParseMarkupTag(text, read.begin, read.end, font->utf8, &tag);
+  switch (tag.kind) {
+    case TAG_SHADER:
+      SelectTagShader(tag);
+      break;
+    case TAG_IMAGE: {
+      float advance = DrawImageTag(font, tag, *pen_x, line_y, *place, settings.angle, images);
+      if (advance > 0.0f) {
+        *pen_x += advance;
+        *previous = -1;
+      }
+      break;
+    }
+    case TAG_SCALE:
+      if (font->utf8) {
+        if (core.developer_mode) OV_Report(LOG_WARNING, "|scale=x| tag is deprecated. Remove all references to it.");
+      } else if (tag.scale_value > 0.0f) {
+        float d = DrawScale(font);
+        place->sx = tag.scale_value * d * settings.scale_x;
+        place->sy = tag.scale_value * d * settings.scale_y;
+        place->Decide(settings.angle);
+      }
+      break;
+    case TAG_COLOUR:
+      SetColour(tag.tag_colour);
+      break;
+  }
+}
+
+// Each thread lays out into its own record, kept for its next text.
+thread_local TextLayout draw_layout;
+
 float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
   const unsigned* text = codes.data();
   size_t length = codes.size();
@@ -172,64 +231,34 @@ float Draw(Font* font, float x, float y, const std::vector<unsigned>& codes) {
   LayoutRules rules = Rules(font, true);
   TextImages images;  // held until the text is drawn
   rules.images = &images;
-  std::vector<TextLine> lines =
-      OVI_LayOutText(font, text, length, OVI_TextUnits(settings.wrap_width / (d * settings.scale_x)), rules);
+  TextLayout& layout = draw_layout;
+  OVI_LayOut(font, text, length, OVI_TextUnits(settings.wrap_width / (d * settings.scale_x)), rules, &layout);
   // Glyphs added from the TrueType font during layout are in the atlas before anything is drawn.
   if (OV_IsMainThread() && OVI_FontAtlasQueued(font)) OV_RecreateFontAtlas(font);
 
   float step = font->line_height / d;
   float line_y = place.oy;
-  int count = static_cast<int>(lines.size());
+  int count = static_cast<int>(layout.lines.size());
   if (settings.flags & TEXT_FLAG_BOTTOM) line_y -= count * step;
   else if (settings.flags & TEXT_FLAG_MIDDLE) line_y -= OVI_TextUnits(count * step * 0.5f);
+  const TextItem* items = layout.items.data();
   int widest = 0;
-  for (const TextLine& line : lines) {
+  for (const TextLine& line : layout.lines) {
     widest = std::max(widest, line.width);
     float pen_x = place.ox;
     if (settings.flags & TEXT_FLAG_RIGHT) pen_x -= line.width;
     else if (settings.flags & TEXT_FLAG_CENTRE) pen_x -= line.width * 0.5f;
+    // The glyphs found by the layout, in order; the pen kerns each at the last glyph drawn.
     int previous = -1;
-    size_t position = line.begin;
-    while (position < line.end) {
-      MarkupToken token = OVI_NextMarkupToken(text, line.end, position);
-      position = token.next;
-      if (!token.is_tag) {
-        Glyph* glyph = OVI_FindGlyphHeld(font, static_cast<int>(token.code));
-        if (!glyph) continue;
-        pen_x += OVI_Kerning(glyph, previous);
-        if (OV_GetAlpha() > 0.0f) DrawGlyph(font, *glyph, pen_x, line_y, place);
-        pen_x += glyph->advance;
-        previous = static_cast<int>(glyph - font->glyphs);
+    size_t i = line.first_item;
+    while (i < line.end_item) {
+      if (items[i].glyph == TEXT_ITEM_TAG) {
+        DrawTag(font, text, layout.tags[items[i].code], line_y, &pen_x, &previous, &place, &images);
+        ++i;
         continue;
       }
-      MarkupTag tag;
-      OVI_ParseMarkupTag(text, token.tag_begin, token.tag_end, font->utf8, &tag);
-      switch (tag.kind) {
-        case TAG_SHADER:
-          SelectTagShader(tag);
-          break;
-        case TAG_IMAGE: {
-          float advance = DrawImageTag(font, tag, pen_x, line_y, place, settings.angle, &images);
-          if (advance > 0.0f) {
-            pen_x += advance;
-            previous = -1;
-          }
-          break;
-        }
-        case TAG_SCALE:
-          if (font->utf8) {
-            if (core.developer_mode)
-              OV_Report(LOG_WARNING, "|scale=x| tag is deprecated. Remove all references to it.");
-          } else if (tag.scale_value > 0.0f) {
-            place.sx = tag.scale_value * d * settings.scale_x;
-            place.sy = tag.scale_value * d * settings.scale_y;
-            place.Decide(settings.angle);
-          }
-          break;
-        case TAG_COLOUR:
-          SetColour(tag.tag_colour);
-          break;
-      }
+      i = place.transformed ? DrawGlyphRun<true>(font, items, i, line.end_item, place, line_y, &pen_x, &previous)
+                            : DrawGlyphRun<false>(font, items, i, line.end_item, place, line_y, &pen_x, &previous);
     }
     line_y += step;
   }
@@ -252,21 +281,29 @@ TextSize Measure(Font* font, const char* format, va_list arguments) {
 }  // namespace
 
 bool OVI_TextCodes(const Font* font, const char* text, std::vector<unsigned>* out) {
-  out->clear();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  size_t length = strlen(text);
+  out->resize(length);  // at most one code per byte
+  unsigned* codes = out->data();
   if (!font->utf8) {
-    while (*p) out->push_back(*p++);
+    for (size_t i = 0; i < length; ++i) codes[i] = p[i];
     return true;
   }
+  size_t count = 0;
   while (*p) {
+    if (*p < 0x80) {  // ASCII, the usual case, without the call
+      codes[count++] = *p++;
+      continue;
+    }
     unsigned code;
     if (!OVI_DecodeUtf8(&p, &code)) {
       ReportUnconvertible(text);
       out->clear();
       return false;
     }
-    out->push_back(code);
+    codes[count++] = code;
   }
+  out->resize(count);
   return true;
 }
 

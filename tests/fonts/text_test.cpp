@@ -182,6 +182,56 @@ TEST_F(Layout, MeasuringGivesPixels) {
   EXPECT_EQ(OVI_LayOutText(&font, codes.data(), 2, 64000, Rules()).size(), 1u);
 }
 
+// A word is measured from its own first character, but a line that keeps the word kerns that
+// character at the separator before it. In this font every character advances 10 (the space 5),
+// 'b' kerns -3 after a space and 'A' -2 after 'V'.
+TEST(LayoutKerning, ALineKernsAWordAtTheSeparatorBeforeIt) {
+  Bytes b;
+  b.Text("GLY_Font_v6").Text("LATIN-1").I32(3).I32(12).I32(15).I32(256);
+  for (int code = 0; code < 256; ++code) {
+    b.I32(code).U16(0).U16(0).U16(code == ' ' ? 5 : 10);
+    std::string row(256, '\0');
+    if (code == 'b') row[' '] = static_cast<char>(-3);
+    if (code == 'A') row['V'] = static_cast<char>(-2);
+    if (code == 'b' || code == 'A') b.U8(1).Raw(row);
+    else b.U8(0);
+    b.U16(0).U16(0);
+  }
+  Font font = {};
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(b.data.data());
+  ASSERT_TRUE(OVI_ReadFontData(&font, bytes, b.data.size(), 0, nullptr));
+  font.draw_scale = 1.0f;
+  struct Case {
+    const char* text;
+    int wrap;
+    std::vector<std::string> lines;
+    std::vector<int> widths;
+  } cases[] = {
+      {"a b", 64000, {"a b"}, {22}},             // 10 + 5 + (10 - 3)
+      {"a b", 25, {"a", "b"}, {10, 10}},         // the word measures 10: 10 + 10 + 5 reaches 25
+      {"a b", 26, {"a b"}, {22}},
+      {"a |ff0000|b", 64000, {"a |ff0000|b"}, {22}},  // a colour tag leaves the kerning alone
+      {"a bb b", 64000, {"a bb b"}, {44}},       // 10 + 5 + 17 + 5 + 7
+      {"x VA b", 64000, {"x VA b"}, {45}},       // 10 + 5 + 18 + 5 + 7
+      {"a\tb", 64000, {"a\tb"}, {30}},           // only the space kerns
+  };
+  LayoutRules rules = {};
+  rules.line_limit = 1024;
+  for (const Case& c : cases) {
+    std::vector<unsigned> codes = Codes(c.text);
+    std::vector<TextLine> lines = OVI_LayOutText(&font, codes.data(), codes.size(), c.wrap, rules);
+    std::vector<std::string> texts;
+    std::vector<int> widths;
+    for (const TextLine& line : lines) {
+      texts.emplace_back(c.text + line.begin, c.text + line.end);
+      widths.push_back(line.width);
+    }
+    EXPECT_EQ(texts, c.lines) << c.text << " at " << c.wrap;
+    EXPECT_EQ(widths, c.widths) << c.text << " at " << c.wrap;
+  }
+  OVI_FreeGlyphs(&font);
+}
+
 // ---- drawing ------------------------------------------------------------------------------------
 
 RecordingRenderer renderer;
