@@ -268,7 +268,7 @@ void RendImpOpenGL::Shutdown() {
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   context_ = nullptr;
   colour_target_ = depth_target_ = nullptr;
-  shader_ = nullptr;
+  shader_ = default_shader_ = nullptr;
 }
 
 bool RendImpOpenGL::ChangeDisplayMode(int width, int height, bool windowed) {
@@ -355,6 +355,7 @@ bool RendImpOpenGL::CreateBitmapTexture(Bitmap* bitmap) {
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexImage2D(GL_TEXTURE_2D, 0, internal, bitmap->width, bitmap->height, 0, format, element, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);  // one level: complete without mipmaps
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   if (glGetError() != GL_NO_ERROR) {
@@ -522,6 +523,7 @@ bool RendImpOpenGL::CreateShader(Shader* shader) {
 void RendImpOpenGL::ReleaseShader(Shader* shader) {
   if (!shader || !shader->hardware) return;
   if (shader_ == shader) SetShader(nullptr);
+  if (default_shader_ == shader) default_shader_ = nullptr;
   ShaderHardware* h = static_cast<ShaderHardware*>(shader->hardware);
   if (context_) glDeleteProgram(h->program);
   delete h;
@@ -536,6 +538,11 @@ void RendImpOpenGL::SetShader(Shader* shader) {
 // The current shader's constants and vertex inputs for a draw from this buffer; false when there
 // is no shader to draw with (the GLSL targets always have the built-in one).
 bool RendImpOpenGL::ApplyShader(RenderVertexBuffer* vertices) {
+  // GL has no fixed-function path here: a draw without a shader uses the built-in one.
+  if (!shader_) {
+    if (!default_shader_ || !default_shader_->hardware) default_shader_ = CreateDefaultShader();
+    SetShader(default_shader_);
+  }
   if (!shader_) return false;
   ShaderHardware* h = static_cast<ShaderHardware*>(shader_->hardware);
   WriteUniforms(shader_->vertex_constants, h->vertex_uniforms);

@@ -78,6 +78,7 @@ class RendImpOpenGL : public RendererImplementation {
   Bitmap* colour_target_ = nullptr;
   Bitmap* depth_target_ = nullptr;
   Shader* shader_ = nullptr;
+  Shader* default_shader_ = nullptr;  // the built-in shader, for draws without one
   unsigned stage_textures_[kStages] = {};
   SamplerState samplers_[kStages];
   int cull_mode_ = 0;
