@@ -16,6 +16,8 @@ struct WindowBackEnd {
   void (*desktop_size)(int* width, int* height);
   void (*load_cursors)();
   void (*show_cursor)(int cursor);  // a cursor of platform/cursors.h, or CURSOR_HIDDEN
+  // The window's part of the extension call (clipboard, URLs, native paths); null: no answer.
+  const char* (*extension)(const char* function, const char* parameter);
 };
 
 // The SDL2 window's row (platform/sdl/window_sdl.cpp); only in builds with SDL2.

@@ -31,10 +31,11 @@ void HeadlessDesktop(int* width, int* height) {
 }
 void HeadlessLoadCursors() {}
 void HeadlessShowCursor(int) {}
+const char* HeadlessExtension(const char*, const char*) { return nullptr; }
 
 const WindowBackEnd headless_window = {"headless", Always, HeadlessCreate, HeadlessDestroy, HeadlessHandle,
                                        HeadlessPump, HeadlessAdjust, HeadlessDesktop, HeadlessLoadCursors,
-                                       HeadlessShowCursor};
+                                       HeadlessShowCursor, HeadlessExtension};
 
 const WindowBackEnd* const back_ends[] = {
 #ifdef ORVEL_HAS_SDL2
@@ -87,7 +88,9 @@ void OVI_ShowCursor(int cursor) {
   Current()->show_cursor(shown_cursor);
 }
 int OVI_ShownCursor() { return shown_cursor; }
-const char* OVI_WindowExtension(const char*, const char*) { return nullptr; }
+const char* OVI_WindowExtension(const char* function, const char* parameter) {
+  return function ? Current()->extension(function, parameter) : nullptr;
+}
 void OVI_AdjustWindow(int width, int height, bool windowed) { Current()->adjust(width, height, windowed); }
 
 // No operating-system texts are collected natively; there is no DirectX to ask.

@@ -1,13 +1,17 @@
 // The native desktop window over SDL2: one window with an OpenGL surface, its events handed to
 // the engine as the Windows messages the Win32 edge hands on (the same key codes, the same
-// character, mouse, wheel, focus and close messages), the system cursors and the desktop's size.
+// character, mouse, wheel, focus and close messages), the system cursors, the desktop's size,
+// message boxes, and the clipboard, URLs and native paths of the extension call.
 #include <SDL.h>
 
 #include <string.h>
 
+#include <string>
+
 #include "base/core_state.h"
 #include "base/log.h"
 #include "base/popups.h"
+#include "os/ov_os.h"
 #include "platform/cursors.h"
 #include "platform/posix/window_back_end.h"
 #include "platform/sdl/sdl_keys.h"
@@ -102,6 +106,64 @@ void SendWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
+// The engine's message boxes as SDL's: the buttons of OVOS_MessageBox, their answers, the kind's
+// icon. Without a display SDL cannot show one and the text goes to standard error.
+int ShowMessageBox(const char* caption, const char* text, int kind, int buttons, void* owner) {
+  static const SDL_MessageBoxButtonData ok[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, OVOS_RESULT_OK, "OK"}};
+  static const SDL_MessageBoxButtonData ok_cancel[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, OVOS_RESULT_OK, "OK"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, OVOS_RESULT_CANCEL, "Cancel"}};
+  static const SDL_MessageBoxButtonData yes_no[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, OVOS_RESULT_YES, "Yes"},
+                                                    {0, OVOS_RESULT_NO, "No"}};
+  static const SDL_MessageBoxButtonData yes_no_cancel[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, OVOS_RESULT_YES, "Yes"},
+      {0, OVOS_RESULT_NO, "No"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, OVOS_RESULT_CANCEL, "Cancel"}};
+  SDL_MessageBoxData box = {};
+  box.flags = kind == 2 ? SDL_MESSAGEBOX_ERROR : kind == 1 ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+  box.window = static_cast<SDL_Window*>(owner);
+  box.title = caption ? caption : "";
+  box.message = text ? text : "";
+  switch (buttons) {
+    case OVOS_BUTTONS_OK_CANCEL: box.buttons = ok_cancel, box.numbuttons = 2; break;
+    case OVOS_BUTTONS_YES_NO: box.buttons = yes_no, box.numbuttons = 2; break;
+    case OVOS_BUTTONS_YES_NO_CANCEL: box.buttons = yes_no_cancel, box.numbuttons = 3; break;
+    default: box.buttons = ok, box.numbuttons = 1; break;
+  }
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) return OVOS_MessageBox(caption, text, kind, buttons, owner);
+  return pressed;
+}
+
+const char* Extension(const char* function, const char* parameter) {
+  static std::string answer;
+  auto is = [function](const char* name) { return strcmp(function, name) == 0; };
+  if (is("Clipboard_SetText")) {
+    if (parameter) SDL_SetClipboardText(parameter);
+    return nullptr;
+  }
+  if (is("Clipboard_GetText")) {
+    char* text = SDL_GetClipboardText();
+    answer = text ? text : "";
+    SDL_free(text);
+    return answer.c_str();
+  }
+  if (is("OpenURL") || is("IPHONE_OpenURL") || is("ComposeMail")) {
+    int result = SDL_OpenURL(parameter ? parameter : "");
+    OV_Log("SDL_OpenURL '%s' returned %d", parameter ? parameter : "", result);
+    return "OK";
+  }
+  const WindowHost* host = OVI_CurrentWindowHost();
+  char path[4096];
+  if ((is("GetNativeOSPath") || is("ConvertStaticPathToNativeOSPath")) && parameter && host && host->resolve &&
+      host->resolve(parameter, path, sizeof path))
+    return (answer = path).c_str();
+  if (is("ConvertNativeOSPathToStaticPath") && parameter && host && host->virtualise &&
+      host->virtualise(parameter, path, sizeof path))
+    return (answer = path).c_str();
+  return nullptr;
+}
+
 bool Supported() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
@@ -149,10 +211,14 @@ bool Create(const char* title, int width, int height, bool windowed) {
   OV_LogLevel(LOG_SYSTEM, "Created %swindow (%dx%d) on desktop (%dx%d).", windowed ? "" : "fullscreen ", width, height,
               desktop_width, desktop_height);
   core.active = true;
+  OVI_SetPopupOwner(window);
+  OVI_SetPopupPresenter(ShowMessageBox);
   return true;
 }
 
 void Destroy() {
+  OVI_SetPopupPresenter(nullptr);
+  OVI_SetPopupOwner(nullptr);
   for (SDL_Cursor*& cursor : cursors) {
     if (cursor) SDL_FreeCursor(cursor);
     cursor = nullptr;
@@ -235,4 +301,4 @@ void ShowCursor(int cursor) {
 }  // namespace
 
 const WindowBackEnd sdl_window_back_end = {"sdl", Supported, Create, Destroy, Handle, Pump,
-                                           Adjust, DesktopSize, LoadCursors, ShowCursor};
+                                           Adjust, DesktopSize, LoadCursors, ShowCursor, Extension};

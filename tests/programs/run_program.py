@@ -72,6 +72,8 @@ CASES = {
     "sample_picture": ("prog", "frames=100 -frames 3 -screenshot shot.png@3", 0,
                        ["hello: init 'Hello ORVEL' 1.0.0", "-screenshot: frame 3 written to 'shot.png' (1280x720)"],
                        ["Failed to load shader", "Failed to translate"]),
+    "window_extension": ("probe", "window_extension frames=1", 0,
+                         ["probe: clipboard=orvel clip", "probe: path back=user://probe/x.txt"], []),
     "missing_interface": ("probe_noexport", "", 1,
                           ["Program library file bad: Interface not found.", "Failed to initialize the application."],
                           ["probe: init"]),
@@ -112,7 +114,7 @@ CASES = {
 # Cases that draw with Direct3D 9 under Wine, or with OpenGL in the native desktop runtime
 # (--rendered), on the test run's X display instead of the headless renderer, so that the
 # program's own shader is translated for the renderer and compiled.
-RENDERED = {"sample", "sample_picture", "screenshot_frame", "screenshot_last"}
+RENDERED = {"sample", "sample_picture", "screenshot_frame", "screenshot_last", "window_extension"}
 
 # The screenshot cases: the colour the probe cleared the captured frame to (frame 2 green, frame 3
 # blue), with its white 80 x 60 rectangle at 40, 30. The headless renderer keeps no picture: there
