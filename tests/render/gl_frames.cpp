@@ -1,7 +1,8 @@
 // Frames drawn through the engine's drawing operations by the OpenGL 2.1 renderer in the SDL2
 // window, each with the pixels it must show, for tests/render/check_pixels.py: solid rectangles,
 // every blend mode over a known background, a scissored draw, a render target drawn to the screen
-// (and read back), triangles with vertex colours, a turned, scaled bitmap made from known pixels,
+// (and read back), a render target with a depth bitmap and the depth test, triangles with vertex
+// colours, a turned, scaled bitmap made from known pixels,
 // the same pixels saved as PNG, JPEG and TGA files and loaded back as bitmaps; then shaders the
 // translator wrote in GLSL 1.20 from their descriptions: a texture sampled through a game's shader
 // and tinted by a constant, and colours read from 3x3 and 2x2 matrix constants. Then the same
@@ -35,7 +36,7 @@ namespace {
 
 const EngineServices& ov = service_table;
 ProgramInterface record;
-Bitmap target, known;
+Bitmap target, known, depth_target, depth;
 unsigned char known_pixels[8 * 8 * 4];
 std::vector<ExpectedPixel> expected;
 Bitmap* files[3];  // the known pixels through PNG, JPEG and TGA files
@@ -153,6 +154,31 @@ void Scene() {
   float x = 100, y = 130;
   ov.OV_DrawBitmap(&target, &x, &y);
 
+  // A target with a depth bitmap: a red square nearer than the blue one drawn after it over
+  // the whole target stays in front where the depth test is on.
+  ov.OV_PushRenderTargetWithDepth(&depth_target, &depth);
+  ov.OV_Clear(0, 0, 0);
+  ov.OV_SetRenderStateb(12, 1);  // depth write, which clearing the depth needs
+  ov.OV_ClearDepth(1.0f);
+  ov.OV_SetRenderStateb(10, 1);  // depth test
+  ov.OV_SetRenderStatei(11, 1);  // less
+  const float plane = ov.OV_Get2DDepth();
+  const unsigned red_rgba = 0xFF0000FFu, blue_rgba = 0xFFFF0000u;
+  auto square = [](float left, float top, float size, float z, unsigned colour) {
+    const OV_Vertex corners[4] = {{left, top, z, colour, 0, 0}, {left + size, top, z, colour, 0, 0},
+                                  {left, top + size, z, colour, 0, 0}, {left + size, top + size, z, colour, 0, 0}};
+    const unsigned short order[6] = {0, 1, 2, 1, 3, 2};
+    ov.OV_DrawTriangles(nullptr, corners, 4, order, 6);
+  };
+  square(8, 8, 24, plane * 0.9f, red_rgba);
+  square(0, 0, 64, plane * 1.1f, blue_rgba);
+  ov.OV_SetRenderStateb(10, 0);
+  ov.OV_SetRenderStateb(12, 0);
+  ov.OV_PopRenderTarget();
+  Colour(1, 1, 1, 1);
+  float dx = 270, dy = 196;
+  ov.OV_DrawBitmap(&depth_target, &dx, &dy);
+
   // Vertex colours as the program writes them for this renderer's order: R, G, B, A bytes.
   const unsigned red = 0xFF0000FFu, blue = 0xFFFF0000u;
   const OV_Vertex quad[4] = {{200, 130, 0.5f, red, 0, 0}, {260, 130, 0.5f, red, 0, 0},
@@ -231,6 +257,9 @@ void Expectations() {
   // Row 1 of shear (0, 1, 0.5) plus row 1 of turn's first element (0.75) in red.
   Expect("matrix rows", 40, 220, 191, 255, 128, 4);
   Expect("below the matrices", 40, 245, 51, 102, 153);
+  // The depth target at (270, 196): red in front at (20, 20) inside it, blue elsewhere.
+  Expect("depth nearer", 290, 216, 255, 0, 0, 4);
+  Expect("depth farther", 320, 246, 0, 0, 255, 4);
   const char* const kinds[3] = {"png", "jpeg", "tga"};
   for (int i = 0; i < 3; ++i) {
     int x = 100 + 60 * i, tolerance = i == 1 ? 48 : 3;  // JPEG is lossy
@@ -289,6 +318,11 @@ void MakeBitmaps() {
       p[2] = r;
       p[3] = 255;
     }
+  depth_target = target;
+  depth_target.name = const_cast<char*>("depth frame target");
+  depth = target;
+  depth.name = const_cast<char*>("depth buffer");
+  depth.type = 4;
   known.name = const_cast<char*>("known");
   known.width = known.height = known.image_width = known.image_height = 8;
   known.pixels = known_pixels;
@@ -338,7 +372,8 @@ int main() {
   StartRunning();
   OVI_ResetRenderTargets();
   MakeBitmaps();
-  if (!renderer->CreateBitmapTexture(&target) || !renderer->LoadBitmapPixels(&known)) {
+  if (!renderer->CreateBitmapTexture(&target) || !renderer->CreateBitmapTexture(&depth_target) ||
+      !renderer->CreateBitmapTexture(&depth) || !renderer->LoadBitmapPixels(&known)) {
     fprintf(stderr, "gl_frames: bitmap textures failed\n");
     return 1;
   }
