@@ -1,7 +1,8 @@
-// Game controllers through SDL2 as the gamepad poll reads them: a virtual SDL game controller
-// (no hardware, no display) whose buttons, triggers and sticks are set one by one, read through
-// the SDL XInput provider into XInput's pad record, and through the poll into key codes and
-// events exactly as an XInput pad of the Win32 edge gives them.
+// Input of the desktop runtime without a display: SDL's keyboard scancodes as the Windows key
+// codes the Win32 edge delivers; game controllers through SDL2 as the gamepad poll reads them: a
+// virtual SDL game controller (no hardware) whose buttons, triggers and sticks are set one by
+// one, read through the SDL XInput provider into XInput's pad record, and through the poll into
+// key codes and events exactly as an XInput pad of the Win32 edge gives them.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -12,9 +13,39 @@
 #include "base/events.h"
 #include "input/input_xinput.h"
 #include "input/sdl/xinput_sdl.h"
+#include "platform/sdl/sdl_keys.h"
 #include "tests/support/engine_states.h"
 
 namespace {
+
+// Keys of every kind: the runs (letters, digits, function keys, keypad digits), both keys of a
+// modifier pair, the keypad's Enter, and the punctuation keys' OEM codes of a US layout.
+TEST(SdlKeys, ScancodesGiveTheWindowsKeyCodes) {
+  struct Case {
+    SDL_Scancode scancode;
+    int code;
+  } cases[] = {
+      {SDL_SCANCODE_A, 'A'},          {SDL_SCANCODE_Z, 'Z'},          {SDL_SCANCODE_1, '1'},
+      {SDL_SCANCODE_9, '9'},          {SDL_SCANCODE_0, '0'},          {SDL_SCANCODE_F1, 112},
+      {SDL_SCANCODE_F12, 123},        {SDL_SCANCODE_KP_0, 96},        {SDL_SCANCODE_KP_9, 105},
+      {SDL_SCANCODE_LSHIFT, 16},      {SDL_SCANCODE_RSHIFT, 16},      {SDL_SCANCODE_LCTRL, 17},
+      {SDL_SCANCODE_RCTRL, 17},       {SDL_SCANCODE_LALT, 18},        {SDL_SCANCODE_RALT, 18},
+      {SDL_SCANCODE_RETURN, 13},      {SDL_SCANCODE_KP_ENTER, 13},    {SDL_SCANCODE_ESCAPE, 27},
+      {SDL_SCANCODE_BACKSPACE, 8},    {SDL_SCANCODE_TAB, 9},          {SDL_SCANCODE_SPACE, 32},
+      {SDL_SCANCODE_LEFT, 37},        {SDL_SCANCODE_UP, 38},          {SDL_SCANCODE_RIGHT, 39},
+      {SDL_SCANCODE_DOWN, 40},        {SDL_SCANCODE_PAGEUP, 33},      {SDL_SCANCODE_DELETE, 46},
+      {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_DIVIDE, 111}, {SDL_SCANCODE_SEMICOLON, 186},
+      {SDL_SCANCODE_MINUS, 189},      {SDL_SCANCODE_GRAVE, 192},      {SDL_SCANCODE_APOSTROPHE, 222},
+      {SDL_SCANCODE_MUTE, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.code, OVI_KeyCodeOfScancode(c.scancode)) << SDL_GetScancodeName(c.scancode);
+  // The characters Windows adds for keys without text: Return, Backspace, Tab, Escape only.
+  EXPECT_EQ(13, OVI_ControlCharacterOfKey(13));
+  EXPECT_EQ(8, OVI_ControlCharacterOfKey(8));
+  EXPECT_EQ(9, OVI_ControlCharacterOfKey(9));
+  EXPECT_EQ(27, OVI_ControlCharacterOfKey(27));
+  EXPECT_EQ(0, OVI_ControlCharacterOfKey('A'));
+}
 
 std::vector<int> pressed;  // codes of the key-pressed events the program received
 
