@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "sound/brix/voice_layer.h"
@@ -109,7 +110,7 @@ class SdlVoiceLayer : public VoiceLayer {
  public:
   bool Open(void*, int rate, VoiceErrorReport report) override {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      if (report) report("SDL_InitSubSystem(SDL_INIT_AUDIO)", -1);
+      Report(report, "SDL_InitSubSystem(SDL_INIT_AUDIO)");
       return false;
     }
     SDL_AudioSpec want = {}, have = {};
@@ -121,7 +122,7 @@ class SdlVoiceLayer : public VoiceLayer {
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!device_) {
-      if (report) report("SDL_OpenAudioDevice", -1);
+      Report(report, "SDL_OpenAudioDevice");
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
@@ -151,6 +152,12 @@ class SdlVoiceLayer : public VoiceLayer {
   }
 
  private:
+  // The step's name carries SDL's own reason (the mixer's report knows only DirectSound's codes).
+  static void Report(VoiceErrorReport report, const char* step) {
+    if (!report) return;
+    std::string text = std::string(step) + " (" + SDL_GetError() + ")";
+    report(text.c_str(), -1);
+  }
   static void SDLCALL Callback(void* self, Uint8* stream, int length) {
     static_cast<SdlVoiceLayer*>(self)->Mix(reinterpret_cast<short*>(stream), length / 4);
   }
