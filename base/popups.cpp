@@ -16,6 +16,12 @@ namespace {
 
 // Set by the window layer on the main thread, read by the "Popup" thread too.
 std::atomic<void*> owner_window;
+std::atomic<PopupPresenter> presenter;
+
+int Present(const char* caption, const char* text, int kind, int buttons, void* owner) {
+  PopupPresenter show = presenter.load();
+  return show ? show(caption, text, kind, buttons, owner) : OVOS_MessageBox(caption, text, kind, buttons, owner);
+}
 
 struct PopupRequest {
   int kind;
@@ -34,7 +40,7 @@ int Show(int kind, const char* text, bool own_window) {
     buttons = kind == 2 ? OVOS_BUTTONS_OK_CANCEL : OVOS_BUTTONS_YES_NO_CANCEL;
   }
   void* owner = own_window ? owner_window.load() : nullptr;
-  int result = OVOS_MessageBox(caption.c_str(), text, kind, buttons, owner);
+  int result = Present(caption.c_str(), text, kind, buttons, owner);
   if (result == OVOS_RESULT_CANCEL) OVI_Terminate(-1);
   if (result == OVOS_RESULT_OK) return POPUP_RESULT_OK;
   if (result == OVOS_RESULT_YES) return POPUP_RESULT_YES;
@@ -76,11 +82,12 @@ int OVI_Popup(int kind, const char* caption, const char* text) {
     OVI_WriteLine(LOG_SYSTEM, (std::string("Popup answered OK: ") + (text ? text : "")).c_str());
     return POPUP_RESULT_OK;
   }
-  return OVOS_MessageBox(caption, text, kind, OVOS_BUTTONS_OK) == OVOS_RESULT_OK ? POPUP_RESULT_OK
-                                                                                 : POPUP_RESULT_OTHER;
+  return Present(caption, text, kind, OVOS_BUTTONS_OK, nullptr) == OVOS_RESULT_OK ? POPUP_RESULT_OK
+                                                                                  : POPUP_RESULT_OTHER;
 }
 
 void OVI_SetPopupOwner(void* window) { owner_window = window; }
+void OVI_SetPopupPresenter(PopupPresenter show) { presenter = show; }
 
 // Popups end the process from any thread (the "Popup" thread among them) while others may still
 // use the engine, so static destructors must not run. The log file is closed after every line.

@@ -19,5 +19,9 @@ int OVI_ShowPopup(int kind, const char* text);
 int OVI_Popup(int kind, const char* caption, const char* text);
 // The window that owns the popups (the window layer sets it; null: none).
 void OVI_SetPopupOwner(void* window);
+// What shows a box (OVOS_MessageBox's arguments and answers): the window layer may put its own
+// (the SDL2 window's message boxes); null goes back to the operating-system layer's.
+typedef int (*PopupPresenter)(const char* caption, const char* text, int kind, int buttons, void* owner);
+void OVI_SetPopupPresenter(PopupPresenter presenter);
 // Ends the process with an exit code (after flushing the standard streams).
 [[noreturn]] void OVI_Terminate(int code);

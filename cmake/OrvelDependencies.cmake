@@ -19,3 +19,16 @@ else()
   find_package(JPEG REQUIRED)
   target_link_libraries(orvel_thirdparty INTERFACE PkgConfig::ORVEL_PC JPEG::JPEG)
 endif()
+
+# The native desktop runtime's window, input and audio (SDL2) and its OpenGL entry points
+# (libepoxy). Without them the native build has only the headless runtime.
+set(ORVEL_DESKTOP OFF)
+if(NOT ORVEL_WIN32)
+  pkg_check_modules(ORVEL_SDL2 IMPORTED_TARGET sdl2)
+  pkg_check_modules(ORVEL_EPOXY IMPORTED_TARGET epoxy)
+  if(ORVEL_SDL2_FOUND AND ORVEL_EPOXY_FOUND)
+    set(ORVEL_DESKTOP ON)
+  else()
+    message(STATUS "SDL2 or libepoxy missing (scripts/setup.sh installs them): no native desktop runtime")
+  endif()
+endif()

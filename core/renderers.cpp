@@ -9,6 +9,10 @@
 #ifdef _WIN32
 #include "render/d3d9/renderer_d3d9.h"
 #endif
+#ifdef ORVEL_HAS_OPENGL
+#include "platform/ov_window.h"
+#include "render/gl/renderer_gl.h"
+#endif
 
 namespace {
 
@@ -23,9 +27,18 @@ bool Direct3D9Supported() {
 }
 #endif
 
+#ifdef ORVEL_HAS_OPENGL
+RendererImplementation* CreateOpenGL() { return OVI_OpenGLRenderer(); }
+// OpenGL draws into the SDL2 window; the headless window has nothing to draw into.
+bool OpenGLSupported() { return strcmp(OVI_WindowBackEndName(), "sdl") == 0; }
+#endif
+
 const RendererBackEnd back_ends[] = {
 #ifdef _WIN32
     {"d3d9", CreateDirect3D9, Direct3D9Supported},
+#endif
+#ifdef ORVEL_HAS_OPENGL
+    {"gl", CreateOpenGL, OpenGLSupported},
 #endif
     {"headless", OVI_CreateHeadlessRenderer, Always},
 };

@@ -1,5 +1,5 @@
-// The application window. Win32 in platform/windows; the headless build has no window and
-// every operation succeeds.
+// The application window. Win32 in platform/windows; natively an SDL2 window or the headless
+// window, which shows nothing and lets every operation succeed (platform/posix).
 #pragma once
 
 #include <stddef.h>
@@ -74,3 +74,9 @@ void OVI_ShowCursor(int cursor);
 int OVI_ShownCursor();
 // The window's part of the extension call; null when it does not answer the name.
 const char* OVI_WindowExtension(const char* function, const char* parameter);
+
+// The native build's window back ends ("sdl", "headless"): the process entry names the one it
+// would like before start-up; -headless or a back end that cannot run gives the headless one.
+void OVI_PreferWindowBackEnd(const char* name);
+// The back end the window is (or would be) made with: "sdl", "headless" or "win32".
+const char* OVI_WindowBackEndName();

@@ -21,6 +21,7 @@ ARCHITECTURE = "docs/architecture.md"
 NOT_ENGINE = {"tests", "tools", "benchmarks", "samples", "scripts", "cmake", "docs", "build"}
 BACK_ENDS = {
     "render/d3d9": {"render", "os", "interface"},
+    "render/gl": {"render", "os", "interface"},
     "sound/brix": {"sound", "os", "interface"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

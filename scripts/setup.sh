@@ -19,6 +19,8 @@ packages=(
   pkg-config dpkg-dev python3 git ca-certificates
   # native libraries
   libfreetype-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev zlib1g-dev
+  # the native desktop runtime: SDL2 (window, input, audio), libepoxy (OpenGL), Mesa (llvmpipe)
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0
   # cross toolchain and Windows SDK
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev
   # Wine for 32-bit programs, one X server for the whole test run

@@ -2,6 +2,7 @@
 # Sets up the machine (scripts/setup.sh), builds everything and runs every test:
 #   native-asan  clang, AddressSanitizer + UndefinedBehaviorSanitizer, short libFuzzer runs
 #   native-tsan  ThreadSanitizer
+#   desktop      the native desktop runtime (SDL2 window, OpenGL on Mesa, SDL audio) under the Xvfb
 #   win32        the Windows build; its tests run under Wine with one Xvfb for the whole run
 #   sdk          the SDK made from both builds; the game template and the showcase built against it
 #                alone and run (the showcase under Wine: its frames, sound and kept files)
@@ -30,8 +31,9 @@ suite() {  # suite <preset> [ctest arguments...]
 }
 
 jobs=$(nproc)
-suite native-asan -j "$jobs"
-suite native-tsan -j "$jobs"
+# The desktop tests need the X server; they run in their own stage below.
+suite native-asan -j "$jobs" -LE desktop
+suite native-tsan -j "$jobs" -LE desktop
 
 # One X server for every Windows program of the run.
 cleanup() {
@@ -40,6 +42,11 @@ cleanup() {
 }
 trap cleanup EXIT
 orvel_start_xvfb || failed+=("Xvfb")
+
+# The native desktop runtime on that X server (Mesa's llvmpipe), one program at a time: the
+# frame checks read the shared screen.
+stage "desktop: tests"
+(cd build/native-asan && ctest --output-on-failure -L desktop -j 1) || failed+=("desktop (tests)")
 
 # Wine programs run one at a time: the frame checks read the shared screen. The sample's input
 # test also replays its Windows recording with the native headless runtime of this build.

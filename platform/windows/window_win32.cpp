@@ -194,3 +194,7 @@ int OVI_ShownCursor() {
     if (cursors[i] && cursors[i] == current_cursor) return i;
   return 0;
 }
+
+// Windows has the one window back end.
+void OVI_PreferWindowBackEnd(const char*) {}
+const char* OVI_WindowBackEndName() { return "win32"; }

@@ -1,7 +1,8 @@
 // The voice layer: the only code that reaches the audio device. Each voice of the mixer owns one
 // looping buffer of 16-bit PCM that the device plays at a frequency, volume and pan of its own;
-// the mixer refills the buffer in halves. Two layers: DirectSound (the Windows build, loaded at
-// run time) and memory buffers whose play cursors follow a clock (the native build and tests).
+// the mixer refills the buffer in halves. Three layers: DirectSound (the Windows build, loaded at
+// run time), SDL2 audio (the native desktop runtime) and memory buffers whose play cursors follow
+// a clock (the native headless runtime and tests).
 // Callers serialise every call on a buffer (the mixer holds its lock).
 #pragma once
 
@@ -57,3 +58,5 @@ class VoiceLayer {
 
 // The Windows build's layer: DirectSound from "DSOUND.DLL", loaded by Open.
 VoiceLayer* OVI_CreateDirectSoundLayer();
+// The native desktop runtime's layer: SDL2 audio (builds with SDL2); one object, kept.
+VoiceLayer* OVI_CreateSdlVoiceLayer();

@@ -93,6 +93,14 @@ static ov_bool OV_CALL Init(void) {
       void* first = get ? get() : NULL;
       ov->OV_Log("probe: renderer export %s", first && get() == first ? "answers one object" : "missing");
     }
+#endif
+  }
+  /* The window's part of the extension call: on Windows, and in the native desktop runtime. */
+#ifdef _WIN32
+  if (Has("extensions")) {
+#else
+  if (Has("window_extension")) {
+#endif
     {
       char native[300] = "";
       const char* clip;
@@ -103,6 +111,9 @@ static ov_bool OV_CALL Init(void) {
       ov->OV_Log("probe: clipboard=%s", clip ? clip : "(null)");
       path = ov->OV_CallExtension("ConvertNativeOSPathToStaticPath", native);
       ov->OV_Log("probe: path back=%s", path ? path : "(null)");
+    }
+#ifdef _WIN32
+    {
       ov->OV_Log("probe: user name %s", ov->OV_CallExtension("GetUserName", NULL)[0] ? "known" : "empty");
       ov->OV_Log("probe: SystemInfo=%s", ov->OV_CallExtension("SystemInfo", NULL));
       ov->OV_Log("probe: OS=%s", ov->OV_CallExtension("PlatformInfo", "OS"));

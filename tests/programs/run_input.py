@@ -8,7 +8,9 @@ probe logs every event with the state of its key; the test checks them in order.
   run_input.py --runtime ORVEL_D3D9.exe --sample prog.dll --prog-xml prog.xml [--] wrapper...
 
 The second form runs the bundled sample with its own configuration instead: a click and the
-Escape key, which ends it. That session is recorded (-record) and then replayed (-replay) without
+Escape key, which ends it. With --desktop the runtime is the native desktop runtime (orvel, the
+libraries prog.so, no wrapper): its SDL2 window must deliver the same events, and the probe runs
+without -headless since the window comes with the OpenGL renderer. That session is recorded (-record) and then replayed (-replay) without
 real input: the replay must end in the sample's state and draw its last frame as the recording did.
 When ORVEL_NATIVE_BUILD names the native build folder (scripts/test.sh sets it), the native
 headless runtime replays the same recording with the natively built sample, which must end in the
@@ -103,11 +105,15 @@ def finish(run, failures, work):
     return 0
 
 
+def library_name(args):
+    return "prog.so" if args.desktop else "prog.dll"
+
+
 def run_sample(args):
     work = tempfile.mkdtemp(prefix="orvel-sample-input-")
     runtime = os.path.join(work, os.path.basename(args.runtime))
     shutil.copy2(args.runtime, runtime)
-    shutil.copy2(args.sample, os.path.join(work, "prog.dll"))
+    shutil.copy2(args.sample, os.path.join(work, library_name(args)))
     shutil.copy2(args.prog_xml, os.path.join(work, "prog.xml"))
     sprite = os.path.join(os.path.dirname(args.prog_xml), "sprite.png")
     if os.path.exists(sprite):
@@ -234,21 +240,23 @@ def main():
     parser.add_argument("--library")
     parser.add_argument("--sample")
     parser.add_argument("--prog-xml")
+    parser.add_argument("--desktop", action="store_true")
     parser.add_argument("wrapper", nargs="*")
     args = parser.parse_args()
-    if args.sample:
-        return run_sample(args)
     if not os.environ.get("DISPLAY") or not shutil.which("xdotool"):
         print("run_input: needs an X display (DISPLAY) and xdotool")
-        return 1
+        return 77 if args.desktop else 1
+    if args.sample:
+        return run_sample(args)
 
     work = tempfile.mkdtemp(prefix="orvel-input-")
     runtime = os.path.join(work, os.path.basename(args.runtime))
     shutil.copy2(args.runtime, runtime)
-    shutil.copy2(args.library, os.path.join(work, "prog.dll"))
+    shutil.copy2(args.library, os.path.join(work, library_name(args)))
     with open(os.path.join(work, "prog.xml"), "w") as out:
         out.write(PROG_XML)
-    run = Runtime(args.wrapper + [runtime, "-unattended", "-headless", "input", "frames=100000000"], work)
+    headless = [] if args.desktop else ["-headless"]
+    run = Runtime(args.wrapper + [runtime, "-unattended"] + headless + ["input", "frames=100000000"], work)
     failures = []
     position = 0
 
@@ -298,12 +306,15 @@ def main():
         xdotool("mousemove", "--window", window, 10, 20)
         expect("probe: input 2 0 10 20 0")
 
+        # Fullscreen takes a mode of the display: Wine offers the usual list, SDL the X server's
+        # own modes (Xvfb has only its screen's size).
+        fullscreen = "" if args.desktop else "640x480 (fs)"
         xdotool("key", "alt+Return")
-        expect("Applying ReInit: 640x480 (w) -> 640x480 (fs)")
-        expect("probe: screen 640x480 windowed 0")
+        expect("Applying ReInit: 640x480 (w) -> " + fullscreen)
+        expect("windowed 0" if args.desktop else "probe: screen 640x480 windowed 0")
         xdotool("windowfocus", "--sync", window)
         xdotool("key", "alt+Return")
-        expect("Applying ReInit: 640x480 (fs) -> 640x480 (w)")
+        expect("(fs) -> 640x480 (w)")
         expect("probe: screen 640x480 windowed 1")
 
         xdotool("windowfocus", "--sync", window)

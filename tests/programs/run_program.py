@@ -69,6 +69,11 @@ CASES = {
                 "hello: caption font loaded", "high scores kept", "hello: 3 frames, quitting"],
                ["Unable to load bitmap", "too many times", "Failed to load shader", "Failed to translate",
                 "Unable to load font", "Missing unicode", "Bad header in bitmap sequence", "bad or unfound font file"]),
+    "sample_picture": ("prog", "frames=100 -frames 3 -screenshot shot.png@3", 0,
+                       ["hello: init 'Hello ORVEL' 1.0.0", "-screenshot: frame 3 written to 'shot.png' (1280x720)"],
+                       ["Failed to load shader", "Failed to translate"]),
+    "window_extension": ("probe", "window_extension frames=1", 0,
+                         ["probe: clipboard=orvel clip", "probe: path back=user://probe/x.txt"], []),
     "missing_interface": ("probe_noexport", "", 1,
                           ["Program library file bad: Interface not found.", "Failed to initialize the application."],
                           ["probe: init"]),
@@ -106,9 +111,10 @@ CASES = {
                    {"prog.xml": prog_xml(variants='<node id="MAC"/>')}),
 }
 
-# Cases that draw with Direct3D 9 under Wine (on the test run's X display) instead of the
-# headless renderer, so that the program's own shader is translated to HLSL and compiled.
-RENDERED_UNDER_WINE = {"sample", "screenshot_frame", "screenshot_last"}
+# Cases that draw with Direct3D 9 under Wine, or with OpenGL in the native desktop runtime
+# (--rendered), on the test run's X display instead of the headless renderer, so that the
+# program's own shader is translated for the renderer and compiled.
+RENDERED = {"sample", "sample_picture", "screenshot_frame", "screenshot_last", "window_extension"}
 
 # The screenshot cases: the colour the probe cleared the captured frame to (frame 2 green, frame 3
 # blue), with its white 80 x 60 rectangle at 40, 30. The headless renderer keeps no picture: there
@@ -156,6 +162,31 @@ def check_screenshot(path, colour, output):
     return failures
 
 
+def check_sample_picture(path):
+    """The failures of the sample's frame 3 against what it draws wherever it is drawn: the purple
+    background away from the turning sprites, the yellow square in the centre, the gold coin, and
+    the band in the tint shader (its colour follows the clock; its channels always add up to 1.5,
+    the background's to 1.1, so it never matches the background)."""
+    if not os.path.exists(path):
+        return ["no screenshot at %s" % path]
+    width, height, pixel = read_png(path)
+    if (width, height) != (1280, 720):
+        return ["the sample's screenshot is %dx%d, not 1280x720" % (width, height)]
+    background, yellow, gold = (76, 51, 153), (204, 204, 0), (240, 190, 40)
+    expected = [((5, 700), background), ((200, 100), background), ((1270, 700), background), ((20, 600), background),
+                ((620, 360), background), ((640, 360), yellow), ((628, 348), yellow), ((652, 372), yellow),
+                ((1224, 56), gold)]
+    failures = []
+    for (x, y), want in expected:
+        got = pixel(x, y)
+        if any(abs(a - b) > 8 for a, b in zip(got, want)):
+            failures.append("sample pixel %d,%d is %s, expected %s" % (x, y, got, want))
+    band = pixel(640, 680)
+    if max(abs(a - b) for a, b in zip(band, background)) < 30:
+        failures.append("the tint band at 640,680 shows the background %s" % (band,))
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--case", required=True, choices=sorted(CASES))
@@ -164,8 +195,12 @@ def main():
     parser.add_argument("--library-name", required=True)
     parser.add_argument("--suffix", required=True)
     parser.add_argument("--prog-xml", help="a prog.xml to use instead of the case's files")
+    parser.add_argument("--rendered", action="store_true", help="the runtime draws on the X display (desktop runtime)")
     parser.add_argument("wrapper", nargs="*")
     args = parser.parse_args()
+    if args.rendered and not os.environ.get("DISPLAY"):
+        print("run_program: no X display for the desktop runtime; skipped")
+        return 77
     variant, words, expected_code, ordered, forbidden = CASES[args.case][:5]
     files = CASES[args.case][5] if len(CASES[args.case]) > 5 else {"prog.xml": prog_xml()}
     if args.prog_xml:
@@ -194,7 +229,7 @@ def main():
         os.makedirs(os.path.dirname(os.path.join(work, name)), exist_ok=True)
         with open(os.path.join(work, name), "wb" if isinstance(content, bytes) else "w") as out:
             out.write(content)
-    rendered = args.case in RENDERED_UNDER_WINE and args.library_name.endswith(".dll")
+    rendered = args.case in RENDERED and (args.library_name.endswith(".dll") or args.rendered)
     if args.case in SCREENSHOT_COLOURS and not rendered:
         expected_code, ordered = 1, [HEADLESS_SCREENSHOT, "nothing written to 'shot.png'", "probe: shutdown"]
     command = args.wrapper + [runtime, "-unattended"] + ([] if rendered else ["-headless"]) + words.split()
@@ -225,6 +260,8 @@ def main():
                                                  "session.rec"], work, output)
     if args.case in SCREENSHOT_COLOURS and rendered:
         failures += check_screenshot(os.path.join(work, "shot.png"), SCREENSHOT_COLOURS[args.case], output)
+    if args.case == "sample_picture":
+        failures += check_sample_picture(os.path.join(work, "shot.png"))
     if args.case == "frames_switch" and output.count("probe: render") != 4:
         failures.append("%d renders, expected 4" % output.count("probe: render"))
     if args.case == "simulated_leaderboards":

@@ -75,6 +75,9 @@ def main():
             break
         time.sleep(0.1)
     status = program.wait()
+    if status == 77 and stage == 1:
+        print("check_pixels: the program skipped (no display)")
+        return 77
     if status != 0:
         failures.append("the program exited with status %d" % status)
     if stage == 1:

@@ -1,9 +1,11 @@
-// Frames run by the engine's own frame (OVI_Frame) with the Direct3D 9 renderer, each with the
-// pixels it must show, for tests/render/check_pixels.py: a frame-buffer scale of one half (the
-// program's frame shrunk about the screen centre, black around it) and autoscaling of a reference
+// Frames run by the engine's own frame (OVI_Frame) with the Direct3D 9 renderer (natively the
+// OpenGL one), each with the pixels it must show, for tests/render/check_pixels.py: a
+// frame-buffer scale of one half (the program's frame shrunk about the screen centre, black around it) and autoscaling of a reference
 // size wider than the window's (black bars above and below). Before the frames it checks the
 // window class's icons and that ORVEL_D3D9.exe (the path on the command line) carries icon 102.
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <stdio.h>
 #include <string.h>
@@ -16,7 +18,6 @@
 #include "core/service_table.h"
 #include "core/video.h"
 #include "platform/ov_window.h"
-#include "render/d3d9/renderer_d3d9.h"
 #include "tests/render/frame_program.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
@@ -47,6 +48,7 @@ void ExpectBlack(const char* name, int x, int y) { Expect(name, x, y, 0, 0, 0); 
 
 bool Stage(int number) { return ShowStage(number, &expected); }
 
+#ifdef _WIN32
 int IconWidth(HICON icon) {
   ICONINFO info;
   if (!icon || !GetIconInfo(icon, &info)) return 0;
@@ -79,10 +81,14 @@ bool IconsPresent(const char* runtime) {
   if (!found) fprintf(stderr, "engine_frames: no icon 102 in '%s'\n", runtime);
   return found;
 }
+#else
+// The icon is a resource of the Windows executables; the SDL2 window has none to check.
+bool IconsPresent(const char*) { return true; }
+#endif
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
+FRAME_PROGRAM_MAIN(command_line) {
   StartEngine();
   if (!OpenFrameWindow("engine_frames", &record, "ORVEL engine frames", Init, Render)) return 1;
   EnterRunLoop();

@@ -1,10 +1,13 @@
-// Bitmap sequences drawn frame by frame by the Direct3D 9 renderer through the engine's frame,
+// Bitmap sequences drawn frame by frame by the Direct3D 9 renderer (natively the OpenGL one)
+// through the engine's frame,
 // checked by tests/render/check_pixels.py. The program writes five numbered frames (walk_0000.tga
 // to walk_0004.tga, each a left and a right half of two colours, the last equal to the second)
 // and loads them twice: as the wildcard name walk_*.tga (one texture per frame) and as walk.bms,
 // which the loader builds from the same files (duplicates stored once, one atlas) and reads back.
 // Each stage selects one frame with OV_SetBitmapFrame and both bitmaps must show its colours.
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <stdio.h>
 #include <string.h>
@@ -20,7 +23,6 @@
 #include "filesystem/paths.h"
 #include "platform/ov_window.h"
 #include "render/bitmap.h"
-#include "render/d3d9/renderer_d3d9.h"
 #include "tests/render/frame_program.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
@@ -95,7 +97,7 @@ bool Stage(int number) { return ShowStage(number, &expected); }
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+FRAME_PROGRAM_MAIN(command_line) {
   for (int i = 0; i < kFrames; ++i)
     if (!WriteFrame(i)) {
       fprintf(stderr, "sequence_frames: cannot write frame %d\n", i);

@@ -7,8 +7,12 @@
 // FPS counter of the overlay, whose text is the last thing drawn before the next frame's band. The
 // sample's own description (translated sources, vertex colour times a pixel constant) must load.
 // Then 3x3 and 2x2 matrix constants and the reciprocal dimensions of the texture at stage 1; last,
-// a shader asked for while the device is lost, drawn once it is back.
+// a shader asked for while the device is lost, drawn once it is back. Natively the OpenGL
+// renderer draws the same frames from GLSL 1.20 code files; the reciprocal dimensions (an HLSL9
+// constant) and the lost device are Direct3D's and left out there.
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <stdio.h>
 #include <string.h>
@@ -23,9 +27,9 @@
 #include "core/video.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
+#include "os/ov_os.h"
 #include "platform/ov_window.h"
 #include "render/bitmap.h"
-#include "render/d3d9/renderer_d3d9.h"
 #include "render/shader.h"
 #include "resources/fonts.h"
 #include "resources/image_loader.h"
@@ -47,6 +51,12 @@ Shader* tint_while_lost = nullptr;
 Shader* dimensions = nullptr;
 Bitmap* sprite = nullptr;
 int stage = 1;
+
+#ifdef _WIN32
+const char* kTargetName = "HLSL9";
+#else
+const char* kTargetName = "GLSL21";
+#endif
 
 const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const char* kInputs =
@@ -89,6 +99,32 @@ const char* kDimensionsPixelCode =
     "    return float4(_const_reciprocal_texture_dimensions_1 * 4.0, 0.0, 1.0);\n"
     "}\n";
 
+// The same shaders as GLSL 1.20 code files for the OpenGL renderer: a GLSL matrix constant holds
+// the transpose of the shading language's (it is handed over transposed), so m[1] is row 1 there too.
+const char* kGlslVertexCode =
+    "#version 120\n"
+    "attribute vec4 _in_position;\n"
+    "uniform mat4 world_view_proj;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = world_view_proj * _in_position;\n"
+    "}\n";
+const char* kGlslPixelCode =
+    "#version 120\n"
+    "uniform vec4 tint;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_FragColor = tint;\n"
+    "}\n";
+const char* kGlslMatrixPixelCode =
+    "#version 120\n"
+    "uniform mat3 shear;\n"
+    "uniform mat2 turn;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_FragColor = vec4(shear[1].x + turn[1].x, shear[1].y, shear[1].z, 1.0);\n"
+    "}\n";
+
 void WriteFile(const char* name, const std::string& text) {
   FILE* out = fopen(name, "wb");
   if (!out) return;
@@ -101,29 +137,40 @@ void WriteShaderFiles() {
                             "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
                             "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
                             "<array id=\"pixel_constants\"><node id=\"tint\" type=\"FLOAT4\" /></array>\n</root>\n");
-  CreateDirectoryA("shaders", nullptr);
-  CreateDirectoryA("shaders\\HLSL9", nullptr);
-  WriteFile("shaders\\HLSL9\\tint.vertex", kVertexCode);
-  WriteFile("shaders\\HLSL9\\tint.pixel", kPixelCode);
+  OVOS_CreateFolder("shaders");
+#ifdef _WIN32
+  OVOS_CreateFolder("shaders/HLSL9");
+  const char* vertex_code = kVertexCode;
+  const char* pixel_code = kPixelCode;
+  const char* matrix_pixel_code = kMatrixPixelCode;
+#else
+  OVOS_CreateFolder("shaders/GLSL21");
+  const char* vertex_code = kGlslVertexCode;
+  const char* pixel_code = kGlslPixelCode;
+  const char* matrix_pixel_code = kGlslMatrixPixelCode;
+#endif
+  auto code_file = [](const char* name) { return std::string("shaders/") + kTargetName + "/" + name; };
+  WriteFile(code_file("tint.vertex").c_str(), vertex_code);
+  WriteFile(code_file("tint.pixel").c_str(), pixel_code);
   // The same shader under another name, asked for while the device is lost.
   WriteFile("lost.xml", std::string(kHeader) + "<root>\n" + kInputs +
                             "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
                             "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
                             "<array id=\"pixel_constants\"><node id=\"tint\" type=\"FLOAT4\" /></array>\n</root>\n");
-  WriteFile("shaders\\HLSL9\\lost.vertex", kVertexCode);
-  WriteFile("shaders\\HLSL9\\lost.pixel", kPixelCode);
+  WriteFile(code_file("lost.vertex").c_str(), vertex_code);
+  WriteFile(code_file("lost.pixel").c_str(), pixel_code);
   WriteFile("matrices.xml", std::string(kHeader) + "<root>\n" + kInputs +
                                 "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
                                 "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
                                 "<array id=\"pixel_constants\"><node id=\"shear\" type=\"FLOAT3X3\" />"
                                 "<node id=\"turn\" type=\"FLOAT2X2\" /></array>\n</root>\n");
-  WriteFile("shaders\\HLSL9\\matrices.vertex", kVertexCode);
-  WriteFile("shaders\\HLSL9\\matrices.pixel", kMatrixPixelCode);
+  WriteFile(code_file("matrices.vertex").c_str(), vertex_code);
+  WriteFile(code_file("matrices.pixel").c_str(), matrix_pixel_code);
   WriteFile("dimensions.xml", std::string(kHeader) + "<root>\n" + kInputs +
                                   "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
                                   "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n</root>\n");
-  WriteFile("shaders\\HLSL9\\dimensions.vertex", kVertexCode);
-  WriteFile("shaders\\HLSL9\\dimensions.pixel", kDimensionsPixelCode);
+  WriteFile(code_file("dimensions.vertex").c_str(), vertex_code);
+  WriteFile(code_file("dimensions.pixel").c_str(), kDimensionsPixelCode);
   // No code files: the sources are translated, and these are no shader at all.
   WriteFile("broken.xml", std::string(kHeader) + "<root>\n" + kInputs +
                               "<array id=\"sources\"><node type=\"vertex\"><![CDATA[\nnot a shader\n]]></node>"
@@ -268,7 +315,7 @@ bool Stage(int number) { return ShowStage(number, &expected); }
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+FRAME_PROGRAM_MAIN(command_line) {
   WriteShaderFiles();
   StartEngine();
   OVI_SetLogSink(KeepLog);
@@ -290,8 +337,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     fprintf(stderr, "shader_frames: the shader with code files did not load\n");
     ok = false;
   }
-  if (!broken || broken->hardware || !WasLogged("Failed to translate vertex shader code for target HLSL9:") ||
-      !WasLogged("Failed to load shader: Failed to translate vertex shader code for target HLSL9.")) {
+  std::string failed = std::string("Failed to translate vertex shader code for target ") + kTargetName;
+  if (!broken || broken->hardware || !WasLogged((failed + ":").c_str()) ||
+      !WasLogged(("Failed to load shader: " + failed + ".").c_str())) {
     fprintf(stderr, "shader_frames: the failed translation was not reported\n");
     ok = false;
   }
@@ -325,8 +373,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ok = Stage(2) && ok;
 
   matrices = ov.shaders->GetShader("matrices.xml");
+#ifdef _WIN32
   dimensions = ov.shaders->GetShader("dimensions.xml");
-  if (!matrices || !matrices->hardware || !dimensions || !dimensions->hardware) {
+  const bool dimensions_loaded = dimensions && dimensions->hardware;
+#else
+  const bool dimensions_loaded = true;  // an HLSL9 constant: no GLSL code to draw it with
+#endif
+  if (!matrices || !matrices->hardware || !dimensions_loaded) {
     fprintf(stderr, "shader_frames: the matrix or dimensions shader did not load\n");
     ok = false;
   }
@@ -334,9 +387,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Row 1 of shear (0, 1, 0.5) plus row 1 of turn's first element (0.75) in red: a constant read
   // as columns, or not written, shows another colour.
   Expect("matrix_rows", 120, 90, 191, 255, 128);
+#ifdef _WIN32
   // 4 / 8 for the 8x8 sprite's texture in both directions.
   Expect("stage_1_dimensions", 320, 90, 128, 128, 0);
+#endif
   ok = Stage(3) && ok;
+
+#ifdef _WIN32
 
   // A shader asked for while the device is lost (here: a reset that failed) is drawn once the
   // device is back, without a renderer restart.
@@ -359,6 +416,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   stage = 4;
   Expect("shader_after_lost_device", 140, 100, 0, 255, 0);
   ok = Stage(4) && ok;
+#endif
 
   StopRenderer();
   OVI_DestroyWindow();

@@ -1,11 +1,13 @@
-// Text drawn by the Direct3D 9 renderer through the engine's frame, checked by
+// Text drawn by the Direct3D 9 renderer (natively the OpenGL one) through the engine's frame, checked by
 // tests/render/check_pixels.py. Stage 1: a hand-made Latin-1 font of solid 8 x 12 glyph boxes
 // (tests/fonts/font_builder.h) at text scale 3: glyph boxes where the pen puts them, colour tags
 // (opaque and half-transparent), an inline image, right-aligned text; and a UTF-8 font that has
 // only the letter A drawing a character it lacks (U+2588, the full block), rendered from
 // global.ttf (DejaVu Sans copied beside the program). Stage 2: the console opened on its toggle
 // key, its view and a logged line of full blocks on screen.
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <stdio.h>
 #include <string.h>
@@ -24,7 +26,6 @@
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "platform/ov_window.h"
-#include "render/d3d9/renderer_d3d9.h"
 #include "resources/fonts.h"
 #include "tests/fonts/font_builder.h"
 #include "tests/render/frame_program.h"
@@ -69,10 +70,21 @@ void WriteFile(const char* name, const std::string& bytes) {
 }
 
 bool CopyGlobalFont() {
+#ifdef _WIN32
   std::string path = std::string("Z:") + GLOBAL_TTF;
   for (char& c : path)
     if (c == '/') c = '\\';
   return CopyFileA(path.c_str(), "global.ttf", FALSE) != 0;
+#else
+  FILE* in = fopen(GLOBAL_TTF, "rb");
+  if (!in) return false;
+  std::string bytes;
+  char chunk[65536];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, got);
+  fclose(in);
+  WriteFile("global.ttf", bytes);
+  return !bytes.empty();
+#endif
 }
 
 void Colour(float r, float g, float b, float a) {
@@ -179,7 +191,7 @@ bool ConsoleStage() {
   OV_PostEvent(&key);
   for (int i = 0; i < 200 && OVI_ConsoleOpenAmount() < 1.0f; ++i) {
     Frame();
-    Sleep(5);
+    StagePause(5);
   }
   if (!OVI_ConsoleOpen() || OVI_ConsoleOpenAmount() < 1.0f) {
     fprintf(stderr, "text_frames: the console did not open on its key\n");
@@ -203,7 +215,7 @@ bool ConsoleStage() {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+FRAME_PROGRAM_MAIN(command_line) {
   WriteFile("hand.mft", HandFont());
   WriteFile("boxes.mft", BoxFont());
   WriteFile("dot.tga", DotImage());

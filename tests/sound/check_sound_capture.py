@@ -9,6 +9,13 @@ PCM), so that the capture's timeline is the program's; when the program re-creat
 device is opened again, and the new stream is appended after silence for the time it was closed.
 The program prints the parts it played
 ("mark NAME FROM_MS TO_MS"); each part is checked inside its window, away from its edges.
+
+  check_sound_capture.py --sdl-disk -- <command...>
+
+runs a native program whose sound goes through SDL2 audio with SDL's disk driver: the stream
+(44.1 kHz, 2 channels, 16-bit integers) lands in a raw file at the driver's own pace, so the
+marks are placed on the file's timeline by the onset of the first tone. Parts the program did not
+mark are not checked.
 """
 import argparse
 import array
@@ -21,6 +28,7 @@ import time
 
 RATE = 48000
 FRAME = 8  # two 32-bit floats
+SDL_RATE = 44100
 
 
 def read_header(stream):
@@ -94,6 +102,21 @@ def left_channel(path):
     raise ValueError("no data chunk")
 
 
+def left_channel_s16(path):
+    samples = array.array("h")
+    data = open(path, "rb").read()
+    samples.frombytes(data[: len(data) // 4 * 4])
+    return [v / 32768.0 for v in samples[0::2]]
+
+
+def onset_ms(left, threshold=0.05):
+    """The time of the first sample above the threshold: where the first tone starts."""
+    for i, v in enumerate(left):
+        if abs(v) > threshold:
+            return i * 1000.0 / RATE
+    return None
+
+
 def window(left, start_ms, end_ms, margin_ms=150):
     a = int((start_ms + margin_ms) * RATE / 1000)
     b = int((end_ms - margin_ms) * RATE / 1000)
@@ -115,7 +138,9 @@ def power(part, hertz):
 
 def main():
     parser = argparse.ArgumentParser()
+    global RATE
     parser.add_argument("--pace")
+    parser.add_argument("--sdl-disk", action="store_true")
     parser.add_argument("command", nargs="*")
     args = parser.parse_args()
     if args.pace:
@@ -123,10 +148,16 @@ def main():
         return 0
 
     work = tempfile.mkdtemp(prefix="orvel-capture-")
-    capture = os.path.join(work, "capture.wav")
-    pipe = "|%s %s --pace %s" % (sys.executable, os.path.abspath(__file__), capture)
+    if args.sdl_disk:
+        RATE = SDL_RATE
+        capture = os.path.join(work, "capture.raw")
+        environment = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=capture)
+    else:
+        capture = os.path.join(work, "capture.wav")
+        pipe = "|%s %s --pace %s" % (sys.executable, os.path.abspath(__file__), capture)
+        environment = dict(os.environ, ORVEL_SOUND_PIPE=pipe)
     result = subprocess.run(args.command, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            env=dict(os.environ, ORVEL_SOUND_PIPE=pipe))
+                            env=environment)
     output = result.stdout.decode("utf-8", "replace")
     print(output)
     if result.returncode != 0:
@@ -138,7 +169,17 @@ def main():
         words = line.split()
         if len(words) == 4 and words[0] == "mark":
             marks[words[1]] = (int(words[2]), int(words[3]))
-    left = left_channel(capture)
+    if args.sdl_disk:
+        left = left_channel_s16(capture)
+        heard = onset_ms(left)
+        if heard is None:
+            print("check_sound_capture: nothing was heard")
+            return 1
+        shift = heard - marks["tone"][0]
+        print("sdl disk capture: %.0f ms, the first tone heard %.0f ms after its mark" % (len(left) * 1000.0 / RATE, shift))
+        marks = {name: (int(a + shift), int(b + shift)) for name, (a, b) in marks.items()}
+    else:
+        left = left_channel(capture)
     failures = []
 
     tone = window(left, *marks["tone"])
@@ -181,6 +222,11 @@ def main():
     print("silence: rms %.5f" % rms(silence))
     if rms(silence) > 0.001:
         failures.append("sound is heard after stop")
+
+    if "chain-first" not in marks:  # the SDL build's program stops after the silence
+        for failure in failures:
+            print("check_sound_capture: " + failure)
+        return 1 if failures else 0
 
     # A chained Ogg file streams from its first link: 440 Hz, then 660 Hz.
     chain = [window(left, *marks[name]) for name in ("chain-first", "chain-second")]

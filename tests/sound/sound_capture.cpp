@@ -4,6 +4,9 @@
 // whose second entry has another rate (left out, so the first plays on at its own pitch), and
 // music paused through a re-initialisation of the sound (silent until resumed). Prints
 // "mark <name> <from ms> <to ms>" for each part, in milliseconds since the mixer started.
+// Built for the native desktop runtime (ORVEL_SDL_CAPTURE) it plays through SDL2 audio, whose
+// disk driver writes the stream to a file that a re-opened device starts again: that build
+// stops after the silence.
 #include <stdio.h>
 #include <string.h>
 
@@ -17,6 +20,9 @@
 #include "os/ov_os.h"
 #include "platform/ov_window.h"
 #include "sound/sound_implementation.h"
+#ifdef ORVEL_SDL_CAPTURE
+#include "sound/brix/mixer.h"
+#endif
 #include "sound/sounds.h"
 #include "tests/sound/ogg_writer.h"
 #include "tests/sound/wav_writer.h"
@@ -48,6 +54,9 @@ void Mark(const char* name, int from, int to) { printf("mark %s %d %d\n", name, 
 
 int main() {
   StartEngine();
+#ifdef ORVEL_SDL_CAPTURE
+  OVI_BrixSetVoiceLayer(OVI_CreateSdlVoiceLayer());
+#endif
   char folder[1024];
   OVOS_ExecutableFolder(folder, sizeof folder);
   OVFS_SetBaseFolder("res", folder);
@@ -103,6 +112,12 @@ int main() {
   t = Now();
   RunFor(700);
   Mark("silence", t, Now());
+#ifdef ORVEL_SDL_CAPTURE
+  OVI_StopSound();
+  OVI_DestroyWindow();
+  fflush(stdout);
+  return 0;
+#endif
   Sound* chain = ov->OV_LoadSound("chain");
   Sound* list = ov->OV_LoadSound("list.mpl");
   RunFor(300);
