@@ -114,7 +114,7 @@ Page EnginePage(const std::vector<Size>& sizes, bool strip) {
     page.height = atlas.height;
     if (strip)
       page.strip = static_cast<double>(atlas.width) *
-                   LowestHeight([&](int h) { return OVI_ShelvesFit(set.pointers.data(), count, atlas.width, h); });
+                   LowestHeight([&](int h) { return OVI_AtlasFits(set.pointers.data(), count, atlas.width, h); });
   }
   free(atlas.pixels);
   return page;

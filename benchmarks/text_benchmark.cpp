@@ -41,6 +41,7 @@ const int kFallbackGlyphs = 256;
 const int kFallbackPixels = 14;
 const int kSmallFont = 100;    // glyphs a font has before the fallback characters are added
 const int kLargeFont = 5000;
+const int kKerningGlyphs = 64;
 
 class BenchRenderer : public RendImpHeadless {
  public:
@@ -170,7 +171,8 @@ void FreeTypeDirect(benchmark::State& state) {
 }
 
 // A UTF-8 font of the engine's own with `glyphs` glyphs of codes the text never asks for (4 x 4
-// images; one glyph in eight with a kerning row over the whole font, as a file's pairs give).
+// images; the first 64, like a font's letters, with kerning rows over the whole font as a file
+// gives them), looked up once, as a font is by the first text it draws.
 Font* FontOfGlyphs(const std::string& name, int glyphs) {
   Font* font = OVI_CreateTrueTypeFont(name.c_str(), kFallbackPixels);
   if (!font) return nullptr;
@@ -181,9 +183,11 @@ Font* FontOfGlyphs(const std::string& name, int glyphs) {
     glyph.advance = 5;
     glyph.width = glyph.height = 4;
     glyph.pixels = static_cast<unsigned char*>(calloc(4 * 4, 4));
-    Glyph* added = OVI_AppendGlyph(font, glyph);
-    if (added && i % 8 == 7) OVI_SetKerning(added, i - 1, -1, font->glyph_count);
+    OVI_AppendGlyph(font, glyph);
   }
+  for (int i = 0; i < kKerningGlyphs && i < font->glyph_count; ++i)
+    OVI_SetKerning(&font->glyphs[i], (i + 1) % kKerningGlyphs, -1, font->glyph_count);
+  OVI_FindGlyphHeld(font, 0x20000);  // the font's first lookup indexes its glyphs, as its first text does
   return font;
 }
 

@@ -95,8 +95,11 @@ bool OVI_RenderGlobalGlyph(int code, int pixel_size, Glyph* out) {
     return false;
   }
   // A character the face has no glyph for would render as its empty box: treat it as missing.
-  if (code != 0 && FT_Get_Char_Index(global.face, static_cast<FT_ULong>(code)) == 0) return false;
-  FT_Error error = FT_Load_Char(global.face, static_cast<FT_ULong>(code), FT_LOAD_RENDER);
+  FT_UInt index = FT_Get_Char_Index(global.face, static_cast<FT_ULong>(code));
+  if (code != 0 && index == 0) return false;
+  // The glyph found above, loaded and rendered (what loading the character does, without finding
+  // it in the character map a second time).
+  FT_Error error = FT_Load_Glyph(global.face, index, FT_LOAD_RENDER);
   if (error) {
     OV_LogLevel(LOG_WARNING, "GenerateGlobalFontGlyph::FT_Load_Char unicode %d error %d", code, error);
     return false;
