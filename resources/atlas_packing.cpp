@@ -54,13 +54,13 @@ bool WalkShelves(Bitmap* const* bitmaps, int count, int width, int height, Place
   return true;
 }
 
-// The set to pack, with what every page size tries reuses: the order maximal rectangles takes the
-// bitmaps in (the longer side first, equal ones in input order) and the area they need with
-// their gaps.
+// The set to pack, with what every page size tries reuses: the orders the packers take the
+// bitmaps in (equal ones in input order) and the area they need with their gaps.
 struct PackSet {
   Bitmap* const* bitmaps;
   int count;
-  std::vector<int> order;
+  std::vector<int> order;      // the longer side first (maximal rectangles)
+  std::vector<int> by_height;  // the taller first (shelves closed at their own height)
   double area_with_gaps;
   // Working lists of the maximal-rectangles packer, kept between page sizes.
   std::vector<Box> free_boxes, next;
@@ -76,9 +76,31 @@ void PrepareSet(PackSet* set, Bitmap* const* bitmaps, int count) {
     set->order[static_cast<size_t>(i)] = i;
     set->area_with_gaps += static_cast<double>(bitmaps[i]->width + ATLAS_GAP) * (bitmaps[i]->height + ATLAS_GAP);
   }
+  set->by_height = set->order;
   std::stable_sort(set->order.begin(), set->order.end(), [bitmaps](int a, int b) {
     return std::max(bitmaps[a]->width, bitmaps[a]->height) > std::max(bitmaps[b]->width, bitmaps[b]->height);
   });
+  std::stable_sort(set->by_height.begin(), set->by_height.end(),
+                   [bitmaps](int a, int b) { return bitmaps[a]->height > bitmaps[b]->height; });
+}
+
+// Shelves closed at their own height: the bitmaps, the taller first, left to right; a shelf is as
+// tall as its first bitmap and the next starts below it when a bitmap would pass the page's width.
+bool ShelvesByHeight(const PackSet& set, int width, int height, std::vector<Place>* places) {
+  long long x = ATLAS_GAP, y = ATLAS_GAP;
+  int shelf = set.count > 0 ? set.bitmaps[set.by_height[0]]->height : 0;
+  for (int index : set.by_height) {
+    const Bitmap* bitmap = set.bitmaps[index];
+    if (x + bitmap->width + ATLAS_GAP > width && x > ATLAS_GAP) {
+      x = ATLAS_GAP;
+      y += shelf + ATLAS_GAP;
+      shelf = bitmap->height;
+    }
+    if (x + bitmap->width + ATLAS_GAP > width || y + shelf + ATLAS_GAP > height) return false;
+    if (places) (*places)[static_cast<size_t>(index)] = Place{static_cast<int>(x), static_cast<int>(y)};
+    x += bitmap->width + ATLAS_GAP;
+  }
+  return true;
 }
 
 // Maximal rectangles: the free space of the page is kept as the list of every largest free box
@@ -142,18 +164,21 @@ bool MaxRects(PackSet* set, int width, int height, std::vector<Place>* places) {
   return true;
 }
 
-// Places every bitmap in a page of width x height (places by input index, may be null): maximal
-// rectangles first, then shelves all as tall as the set's tallest bitmap in input order (the
-// packer's earlier rule), so that every set that fitted a size that way still fits it.
+// Places every bitmap in a page of width x height (places by input index, may be null). The set
+// fits when any of three packers holds it; the quick ones go first: shelves closed at their own
+// height, then shelves all as tall as the tallest bitmap in input order (the packer's earlier
+// rule, so that every set that fitted a size that way still fits it), then maximal rectangles,
+// which hold the most.
 bool Arrange(PackSet* set, int width, int height, std::vector<Place>* places) {
   // Every bitmap with its gaps lies in the page less its top and left border.
-  if (set->area_with_gaps > static_cast<double>(width - ATLAS_GAP) * (height - ATLAS_GAP))
-    return false;
+  if (set->area_with_gaps > static_cast<double>(width - ATLAS_GAP) * (height - ATLAS_GAP)) return false;
   if (places) places->resize(static_cast<size_t>(set->count));
-  if (MaxRects(set, width, height, places)) return true;
-  return WalkShelves(set->bitmaps, set->count, width, height, [places](int i, int x, int y) {
-    if (places) (*places)[static_cast<size_t>(i)] = Place{x, y};
-  });
+  if (ShelvesByHeight(*set, width, height, places)) return true;
+  if (WalkShelves(set->bitmaps, set->count, width, height, [places](int i, int x, int y) {
+        if (places) (*places)[static_cast<size_t>(i)] = Place{x, y};
+      }))
+    return true;
+  return MaxRects(set, width, height, places);
 }
 
 double Squareness(int w, int h) { return static_cast<double>(std::min(w, h)) / std::max(w, h); }
