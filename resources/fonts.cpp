@@ -307,6 +307,8 @@ int LookUp(Font* font, int code) {
     ClearLookup(font);
     font->lookup_low.assign(256, -1);
   }
+  if (font->lookup_count < font->glyph_count)  // room for the records the glyph array has room for
+    font->lookup_high.reserve(static_cast<size_t>(std::max(font->glyph_capacity, font->glyph_count)));
   for (; font->lookup_count < font->glyph_count; ++font->lookup_count) IndexGlyph(font, font->lookup_count);
   if (code >= 0 && code < 256) return font->lookup_low[static_cast<size_t>(code)];
   auto found = font->lookup_high.find(code);
