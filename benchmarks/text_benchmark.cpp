@@ -57,7 +57,8 @@ std::vector<int> fallback_codes;
 std::vector<unsigned char> face_file;
 
 void IgnoreLog(int, const char* line) {
-  if (getenv("TEXT_BENCH_LOG")) fprintf(stderr, "%s\n", line);
+  static const bool shown = getenv("TEXT_BENCH_LOG") != nullptr;  // looked up once, not per line
+  if (shown) fprintf(stderr, "%s\n", line);
 }
 
 // A version-6 font of the printable ASCII characters: 8 x 12 white images, advance 10 (space 5).

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -118,13 +119,16 @@ bool OVI_RenderGlobalGlyph(int code, int pixel_size, Glyph* out) {
     out->height = h;
     out->pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(w) * h * 4));
     if (!out->pixels) return false;
-    // White with the coverage as alpha: the same bytes in either channel order.
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        unsigned char* p = out->pixels + (static_cast<size_t>(y) * w + x) * 4;
-        p[0] = p[1] = p[2] = 255;
-        p[3] = bitmap.buffer[y * bitmap.pitch + x];
+    // White with the coverage as alpha: the same bytes in either channel order. Local pointers,
+    // so that the stores need not be taken to change the glyph record or the rendered bitmap.
+    unsigned char* to = out->pixels;
+    for (int y = 0; y < h; ++y) {
+      const unsigned char* from = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+      for (int x = 0; x < w; ++x, to += 4) {
+        to[0] = to[1] = to[2] = 255;
+        to[3] = from[x];
       }
+    }
   }
   return true;
 }
