@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,23 +193,37 @@ Font* FontOfGlyphs(const std::string& name, int glyphs) {
   return font;
 }
 
+// Takes the glyphs added since the font had `glyphs` glyphs off it again (their images freed,
+// their codes out of the index), so that the next round adds to a font of the same size.
+void TrimFont(Font* font, int glyphs) {
+  MutexGuard lock(MUTEX_GET_FONT);
+  for (int i = glyphs; i < font->glyph_count; ++i) {
+    const Glyph& added = font->glyphs[i];
+    free(added.pixels);
+    free(added.kerning);
+    if (added.code >= 0 && added.code < 256) font->lookup_low[static_cast<size_t>(added.code)] = -1;
+    else font->lookup_high.erase(added.code);
+  }
+  font->glyph_count = glyphs;
+  font->lookup_count = std::min(font->lookup_count, glyphs);
+}
+
 // Drawing the fallback characters with a font of `glyphs` glyphs that has none of them: each is
-// rendered and appended. The cost of an add should not depend on the font's size.
+// rendered and appended. The font is made once; after each round the characters added are taken
+// off again (not timed). The cost of an add should not depend on the font's size.
 void FallbackAdd(benchmark::State& state, int glyphs) {
-  int round = 0;
+  Font* font = FontOfGlyphs("added " + std::to_string(glyphs), glyphs);
+  if (!font) {
+    state.SkipWithError("no engine font record");
+    return;
+  }
   for (auto _ : state) {
-    state.PauseTiming();
-    Font* font = FontOfGlyphs("added " + std::to_string(round++), glyphs);
-    if (!font) {
-      state.SkipWithError("no engine font record");
-      break;
-    }
-    state.ResumeTiming();
     for (int code : fallback_codes) OVI_FindGlyph(font, code);
     state.PauseTiming();
-    OV_ReleaseFont(font);
+    TrimFont(font, glyphs);
     state.ResumeTiming();
   }
+  OV_ReleaseFont(font);
   state.SetItemsProcessed(state.iterations() * kFallbackGlyphs);
 }
 
