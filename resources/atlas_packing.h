@@ -1,7 +1,8 @@
-// Packing many small bitmaps into one atlas bitmap with a 2-pixel border and gaps, by maximal
-// rectangles (the longer side first, each into the free box it fills best), on the smallest (then
-// squarest) power-of-two size that holds them all. Fonts pack their glyph images with it; bitmap
-// sequences pack their frames.
+// Packing many small bitmaps into one atlas bitmap with a 2-pixel border and gaps, on the smallest
+// (then squarest) power-of-two size that holds them all: a size holds them when shelves closed at
+// their own height (the taller bitmaps first), shelves all as tall as the tallest bitmap (input
+// order) or maximal rectangles (the longer side first, each into the free box it fills best) place
+// every one. Fonts pack their glyph images with it; bitmap sequences pack their frames.
 #pragma once
 
 struct Bitmap;
@@ -20,6 +21,5 @@ bool BitmapPixelsMatch(const Bitmap* a, const Bitmap* b);
 // the packing benchmark).
 bool OVI_AtlasFits(Bitmap* const* bitmaps, int count, int width, int height);
 // True when the bitmaps fit, in input order, on shelves all as tall as the tallest bitmap into an
-// atlas of width x height: the packer's earlier rule, which it still tries when maximal
-// rectangles leave a bitmap out (exposed for tests).
+// atlas of width x height: the packer's earlier rule, one of the three it tries (exposed for tests).
 bool OVI_ShelvesFit(Bitmap* const* bitmaps, int count, int width, int height);

@@ -51,8 +51,8 @@ struct Font {
   int line_height;  // pixels
   Glyph* glyphs;
   int glyph_count;
-  // Records allocated beyond glyph_count for glyphs added later (0: the array holds glyph_count
-  // records exactly, as wherever it is allocated whole); OVI_FreeGlyphs resets it.
+  // The records the glyph array has room for, glyphs added later included (0: exactly
+  // glyph_count, as wherever the array is allocated whole); OVI_FreeGlyphs resets it.
   int glyph_capacity;
   float draw_scale;  // pixels per font unit
   Bitmap* atlas;
