@@ -1,4 +1,4 @@
-// Atlas packing on sets of random rectangles: the engine's shelf packer (OVI_PackBitmaps, which
+// Atlas packing on sets of random rectangles: the engine's packer (OVI_PackBitmaps, which
 // also fills the atlas and bleeds colour into its empty pixels) beside two references written
 // here, each with the same 2-pixel border and gaps, no rotation and the smallest power-of-two page
 // that holds the set: shelves whose height is their own tallest rectangle, the rectangles sorted
@@ -6,7 +6,8 @@
 // the longer side). Reports, averaged over 20 seeds per set, the packing efficiency (the
 // rectangles' area over the page area) and the fill (their area over the lowest page of the same
 // width and any height that holds them: what the packer itself reaches, apart from rounding the
-// page to a power of two), and the time of seed 0.
+// page to a power of two), and the time of seed 0. The goals, for the engine on every set: at
+// least the fill of maximal rectangles, a page no larger than its page, under 2 ms a packing.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -114,7 +115,7 @@ Page EnginePage(const std::vector<Size>& sizes, bool strip) {
     page.height = atlas.height;
     if (strip)
       page.strip = static_cast<double>(atlas.width) *
-                   LowestHeight([&](int h) { return OVI_ShelvesFit(set.pointers.data(), count, atlas.width, h); });
+                   LowestHeight([&](int h) { return OVI_AtlasFits(set.pointers.data(), count, atlas.width, h); });
   }
   free(atlas.pixels);
   return page;
@@ -250,13 +251,24 @@ void Report(const RatioReporter& reporter) {
   printf("\nPacking efficiency (area over the power-of-two page) and fill (area over the lowest page of\n"
          "that width, any height), mean over %d seeds; the page and the time of one packing of seed 0\n", kSeeds);
   printf("%-16s %-10s %10s %11s %7s %10s\n", "set", "packer", "page", "efficiency", "fill", "time ms");
+  const size_t kEngine = 0, kMaxRects = 2;
+  struct Goal {
+    double fill[3];
+    int larger_pages;  // seeds where the engine's page is larger than maximal rectangles'
+    double time;
+  };
+  std::vector<Goal> goals;
   for (const RectangleSet& set : kSets) {
-    for (const Method& method : kMethods) {
+    Goal goal = {};
+    std::vector<double> pages[3];
+    for (size_t m = 0; m < 3; ++m) {
+      const Method& method = kMethods[m];
       double efficiency = 0, fill = 0;
       int fitted = 0;
       for (unsigned seed = 0; seed < kSeeds; ++seed) {
         std::vector<Size> sizes = MakeSet(set, seed);
         Page page = method.pack(sizes, true);
+        pages[m].push_back(page.area);
         if (page.area <= 0) continue;
         efficiency += Area(sizes) / page.area;
         if (page.strip > 0) fill += Area(sizes) / page.strip;
@@ -265,12 +277,26 @@ void Report(const RatioReporter& reporter) {
       Page first = method.pack(MakeSet(set, 0), false);
       char size[32];
       snprintf(size, sizeof size, "%dx%d", first.width, first.height);
+      double time = reporter.Time(std::string(method.name) + "/" + set.name);
+      goal.fill[m] = fitted ? 100.0 * fill / fitted : 0.0;
+      if (m == kEngine) goal.time = time;
       printf("%-16s %-10s %10s %10.1f%% %6.1f%% %10.3f\n", set.name, method.name, size,
-             fitted ? 100.0 * efficiency / fitted : 0.0, fitted ? 100.0 * fill / fitted : 0.0,
-             reporter.Time(std::string(method.name) + "/" + set.name));
+             fitted ? 100.0 * efficiency / fitted : 0.0, goal.fill[m], time);
     }
+    for (unsigned seed = 0; seed < kSeeds; ++seed)
+      goal.larger_pages += pages[kEngine][seed] <= 0 || (pages[kMaxRects][seed] > 0 && pages[kEngine][seed] > pages[kMaxRects][seed]);
+    goals.push_back(goal);
   }
   for (const RectangleSet& set : kSets) printf("  %-16s %s\n", set.name, set.what);
+  printf("\nGoals for the engine on every set: at least the fill of maxrects, a page no larger than its page\n"
+         "(every seed), under 2 ms a packing\n");
+  for (size_t i = 0; i < goals.size(); ++i) {
+    const Goal& g = goals[i];
+    bool fill = g.fill[kEngine] >= g.fill[kMaxRects], page = g.larger_pages == 0, time = g.time > 0 && g.time < 2.0;
+    printf("  %-16s fill %5.1f%% vs %5.1f%%: %-6s  larger pages %2d of %d: %-6s  %6.3f ms: %s\n", kSets[i].name,
+           g.fill[kEngine], g.fill[kMaxRects], fill ? "met" : "MISSED", g.larger_pages, kSeeds, page ? "met" : "MISSED",
+           g.time, time ? "met" : "MISSED");
+  }
 }
 
 }  // namespace

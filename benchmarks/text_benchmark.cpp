@@ -5,8 +5,8 @@
 // submission floor of the sprite benchmark (a quad filled and copied with memcpy), goal at most
 // 2x. Characters from the TrueType font: rendering 256 glyphs at 14 pixels through the engine's
 // fallback (a glyph record in the renderer's layout) beside FreeType rendering the same glyphs
-// from the same face file directly, goal at most 1.2x; and, for reference, adding those glyphs to
-// an empty UTF-8 font as drawing does.
+// from the same face file directly, goal at most 1.2x; and adding those glyphs to UTF-8 fonts of
+// 100 and of 5,000 glyphs as drawing does, goal at most 1.2x FreeType's rendering for both.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -16,11 +16,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/core_state.h"
 #include "base/log.h"
+#include "base/threads.h"
 #include "benchmarks/quad_floor.h"
 #include "benchmarks/ratio_reporter.h"
 #include "core/lifecycle.h"
@@ -39,6 +41,9 @@ namespace {
 const int kFloorQuads = 100000;
 const int kFallbackGlyphs = 256;
 const int kFallbackPixels = 14;
+const int kSmallFont = 100;    // glyphs a font has before the fallback characters are added
+const int kLargeFont = 5000;
+const int kKerningGlyphs = 64;
 
 class BenchRenderer : public RendImpHeadless {
  public:
@@ -58,7 +63,8 @@ std::vector<int> fallback_codes;
 std::vector<unsigned char> face_file;
 
 void IgnoreLog(int, const char* line) {
-  if (getenv("TEXT_BENCH_LOG")) fprintf(stderr, "%s\n", line);
+  static const bool shown = getenv("TEXT_BENCH_LOG") != nullptr;  // looked up once, not per line
+  if (shown) fprintf(stderr, "%s\n", line);
 }
 
 // A version-6 font of the printable ASCII characters: 8 x 12 white images, advance 10 (space 5).
@@ -197,21 +203,63 @@ void FreeTypeDirect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFallbackGlyphs);
 }
 
-// Drawing the fallback characters with a font that has none yet: each is rendered and appended.
-void FallbackAdd(benchmark::State& state) {
-  int round = 0;
+// A UTF-8 font of the engine's own with `glyphs` glyphs of codes the text never asks for (4 x 4
+// images; the first 64, like a font's letters, with kerning rows over the whole font as a file
+// gives them), looked up once, as a font is by the first text it draws.
+Font* FontOfGlyphs(const std::string& name, int glyphs) {
+  Font* font = OVI_CreateTrueTypeFont(name.c_str(), kFallbackPixels);
+  if (!font) return nullptr;
+  MutexGuard lock(MUTEX_GET_FONT);
+  for (int i = 0; i < glyphs; ++i) {
+    Glyph glyph = {};
+    glyph.code = 0x20000 + i;
+    glyph.advance = 5;
+    glyph.width = glyph.height = 4;
+    glyph.pixels = static_cast<unsigned char*>(calloc(4 * 4, 4));
+    OVI_AppendGlyph(font, glyph);
+  }
+  for (int i = 0; i < kKerningGlyphs && i < font->glyph_count; ++i)
+    OVI_SetKerning(&font->glyphs[i], (i + 1) % kKerningGlyphs, -1, font->glyph_count);
+  OVI_FindGlyphHeld(font, 0x20000);  // the font's first lookup indexes its glyphs, as its first text does
+  return font;
+}
+
+// Takes the glyphs added since the font had `glyphs` glyphs off it again (their images freed,
+// their codes out of the index), so that the next round adds to a font of the same size.
+void TrimFont(Font* font, int glyphs) {
+  MutexGuard lock(MUTEX_GET_FONT);
+  for (int i = glyphs; i < font->glyph_count; ++i) {
+    const Glyph& added = font->glyphs[i];
+    free(added.pixels);
+    free(added.kerning);
+    if (added.code >= 0 && added.code < 256) font->lookup_low[static_cast<size_t>(added.code)] = -1;
+    else font->lookup_high.erase(added.code);
+  }
+  font->glyph_count = glyphs;
+  font->lookup_count = std::min(font->lookup_count, glyphs);
+}
+
+// Drawing the fallback characters with a font of `glyphs` glyphs that has none of them: each is
+// rendered and appended. The font is made once; after each round the characters added are taken
+// off again (not timed). The cost of an add should not depend on the font's size.
+void FallbackAdd(benchmark::State& state, int glyphs) {
+  Font* font = FontOfGlyphs("added " + std::to_string(glyphs), glyphs);
+  if (!font) {
+    state.SkipWithError("no engine font record");
+    return;
+  }
   for (auto _ : state) {
-    state.PauseTiming();
-    std::string name = "added " + std::to_string(round++);
-    Font* font = OVI_CreateTrueTypeFont(name.c_str(), kFallbackPixels);
-    state.ResumeTiming();
     for (int code : fallback_codes) OVI_FindGlyph(font, code);
     state.PauseTiming();
-    OV_ReleaseFont(font);
+    TrimFont(font, glyphs);
     state.ResumeTiming();
   }
+  OV_ReleaseFont(font);
   state.SetItemsProcessed(state.iterations() * kFallbackGlyphs);
 }
+
+void FallbackAddSmall(benchmark::State& state) { FallbackAdd(state, kSmallFont); }
+void FallbackAddLarge(benchmark::State& state) { FallbackAdd(state, kLargeFont); }
 
 void PrintRatio(const char* what, double engine, double peer, double goal) {
   if (engine <= 0 || peer <= 0) return;
@@ -276,22 +324,26 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("quad_floor", QuadFloor)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("fallback_render", EngineFallback)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("freetype_render", FreeTypeDirect)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("fallback_add", FallbackAdd)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("fallback_add_100", FallbackAddSmall)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("fallback_add_5000", FallbackAddLarge)->Unit(benchmark::kMicrosecond);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   double quad = reporter.CpuTime("quad_floor") / kFloorQuads;
   double latin1_glyph = reporter.CpuTime("paragraph_latin1") / 1000, utf8_glyph = reporter.CpuTime("paragraph_utf8") / 1000;
   double fallback = reporter.CpuTime("fallback_render"), freetype = reporter.CpuTime("freetype_render");
-  double added = reporter.CpuTime("fallback_add");
+  double added_small = reporter.CpuTime("fallback_add_100"), added_large = reporter.CpuTime("fallback_add_5000");
   printf("\nPer character of a 1,000-character paragraph: Latin-1 %.1f ns, UTF-8 %.1f ns; quad floor %.1f ns\n",
          latin1_glyph * 1000, utf8_glyph * 1000, quad * 1000);
-  printf("Per fallback glyph at %d px: engine %.2f us, FreeType %.2f us, added to a font %.2f us\n", kFallbackPixels,
-         fallback / kFallbackGlyphs, freetype / kFallbackGlyphs, added / kFallbackGlyphs);
+  printf("Per fallback glyph at %d px: engine %.2f us, FreeType %.2f us, added to a font of %d glyphs %.2f us, of %d "
+         "glyphs %.2f us\n",
+         kFallbackPixels, fallback / kFallbackGlyphs, freetype / kFallbackGlyphs, kSmallFont,
+         added_small / kFallbackGlyphs, kLargeFont, added_large / kFallbackGlyphs);
   PrintRatio("Latin-1 paragraph per character / quad floor", latin1_glyph, quad, 2.0);
   PrintRatio("UTF-8 paragraph per character / quad floor", utf8_glyph, quad, 2.0);
   PrintRatio("fallback rendering / FreeType", fallback, freetype, 1.2);
-  if (added > 0 && freetype > 0) printf("  %-46s %6.2f   (for reference)\n", "fallback added to a font / FreeType", added / freetype);
+  PrintRatio("fallback added to a 100-glyph font / FreeType", added_small, freetype, 1.2);
+  PrintRatio("fallback added to a 5,000-glyph font / FreeType", added_large, freetype, 1.2);
   OVI_EndFrameDrawing();
   OVI_ShutdownRenderer();
   OVFS_Stop();

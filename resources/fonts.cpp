@@ -322,6 +322,8 @@ int LookUp(Font* font, int code) {
     ClearLookup(font);
     font->lookup_low.assign(256, -1);
   }
+  if (font->lookup_count < font->glyph_count)  // room for the records the glyph array has room for
+    font->lookup_high.reserve(static_cast<size_t>(std::max(font->glyph_capacity, font->glyph_count)));
   for (; font->lookup_count < font->glyph_count; ++font->lookup_count) IndexGlyph(font, font->lookup_count);
   if (code >= 0 && code < 256) return font->lookup_low[static_cast<size_t>(code)];
   auto found = font->lookup_high.find(code);
@@ -358,13 +360,18 @@ bool OVI_SetKerning(Glyph* glyph, int previous_index, int value, int glyph_count
 
 Glyph* OVI_AppendGlyph(Font* font, const Glyph& glyph) {
   int count = font->glyph_count + 1;
-  Glyph* grown = static_cast<Glyph*>(realloc(font->glyphs, sizeof(Glyph) * count));
-  if (!grown) return nullptr;
-  font->glyphs = grown;
-  grown[count - 1] = glyph;
-  grown[count - 1].placed = false;
+  if (!font->glyphs || count > std::max(font->glyph_capacity, font->glyph_count)) {
+    int capacity = std::max(count, font->glyph_count + font->glyph_count / 2);
+    Glyph* grown = static_cast<Glyph*>(realloc(font->glyphs, sizeof(Glyph) * static_cast<size_t>(capacity)));
+    if (!grown) return nullptr;
+    font->glyphs = grown;
+    font->glyph_capacity = capacity;
+  }
+  Glyph* added = &font->glyphs[count - 1];
+  *added = glyph;
+  added->placed = false;
   font->glyph_count = count;
-  return &grown[count - 1];
+  return added;
 }
 
 void OVI_FreeGlyphs(Font* font) {
@@ -378,6 +385,7 @@ void OVI_FreeGlyphs(Font* font) {
   free(font->glyphs);
   font->glyphs = nullptr;
   font->glyph_count = 0;
+  font->glyph_capacity = 0;
 }
 
 int OVI_FindGlyph(Font* font, int code) {

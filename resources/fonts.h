@@ -52,6 +52,9 @@ struct Font {
   int line_height;  // pixels
   Glyph* glyphs;
   int glyph_count;
+  // The records the glyph array has room for, glyphs added later included (0: exactly
+  // glyph_count, as wherever the array is allocated whole); OVI_FreeGlyphs resets it.
+  int glyph_capacity;
   float draw_scale;  // pixels per font unit
   Bitmap* atlas;
   bool atlas_queued;  // guarded by "RESOURCE_QUEUE" (OVI_FontAtlasQueued)
@@ -92,7 +95,8 @@ Glyph* OVI_FindGlyphHeld(Font* font, int code);
 int OVI_GlyphIndex(Font* font, int code);
 int OVI_Kerning(const Glyph* glyph, int previous_index);
 // Appends a glyph (taking its pixels and row); the other glyphs' rows are left as they are (their
-// entries for the new index read as 0). Returns the new glyph, null when memory runs out.
+// entries for the new index read as 0). The array grows by half its size at a time, so an add
+// costs the same whatever the font's size. Returns the new glyph, null when memory runs out.
 Glyph* OVI_AppendGlyph(Font* font, const Glyph& glyph);
 // Sets the kerning entry of glyph at the previous glyph index, creating or lengthening its row as
 // needed (zeros elsewhere); the row covers at least glyph_count entries. False when memory runs out.

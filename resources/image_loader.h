@@ -68,3 +68,9 @@ bool OVI_CreateImageResized(Bitmap* target, const Bitmap* source, int width, int
 // Every pixel with alpha 0 takes the colour (not the alpha) of its non-transparent neighbours
 // above, right, below and left, in that order, the last one found winning. Channel-order blind.
 void OVI_BleedColourIntoTransparentPixels(unsigned char* pixels, int width, int height);
+// The same for the pixels of the rectangle [left, right) x [top, bottom) of the image only (their
+// neighbours outside it are read): each pixel's result depends only on its neighbours' alpha, so
+// bleeding every rectangle that holds a pixel with alpha above 0, grown by one pixel, equals
+// bleeding the whole image.
+void OVI_BleedColourIntoTransparentPixelsIn(unsigned char* pixels, int width, int height, int left, int top, int right,
+                                            int bottom);

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "resources/image_loader.h"
 
@@ -139,13 +141,22 @@ bool Bilinear(const unsigned char* in, int sw, int sh, unsigned char* out, int t
 }  // namespace
 
 void OVI_BleedColourIntoTransparentPixels(unsigned char* pixels, int width, int height) {
+  OVI_BleedColourIntoTransparentPixelsIn(pixels, width, height, 0, 0, width, height);
+}
+
+void OVI_BleedColourIntoTransparentPixelsIn(unsigned char* pixels, int width, int height, int left, int top, int right,
+                                            int bottom) {
   if (!pixels || width < 1 || height < 1) return;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, width);
+  bottom = std::min(bottom, height);
   const ptrdiff_t stride = static_cast<ptrdiff_t>(width) * 4;
   // Only pixels with alpha 0 change, and only their colour, so reading neighbours that this pass
   // has already visited gives the same result as reading the original.
-  for (int y = 0; y < height; ++y) {
+  for (int y = top; y < bottom; ++y) {
     unsigned char* row = pixels + y * stride;
-    for (int x = 0; x < width; ++x) {
+    for (int x = left; x < right; ++x) {
       unsigned char* p = row + x * 4;
       if (p[3] != 0) continue;
       const unsigned char* from = nullptr;

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -95,8 +96,11 @@ bool OVI_RenderGlobalGlyph(int code, int pixel_size, Glyph* out) {
     return false;
   }
   // A character the face has no glyph for would render as its empty box: treat it as missing.
-  if (code != 0 && FT_Get_Char_Index(global.face, static_cast<FT_ULong>(code)) == 0) return false;
-  FT_Error error = FT_Load_Char(global.face, static_cast<FT_ULong>(code), FT_LOAD_RENDER);
+  FT_UInt index = FT_Get_Char_Index(global.face, static_cast<FT_ULong>(code));
+  if (code != 0 && index == 0) return false;
+  // The glyph found above, loaded and rendered (what loading the character does, without finding
+  // it in the character map a second time).
+  FT_Error error = FT_Load_Glyph(global.face, index, FT_LOAD_RENDER);
   if (error) {
     OV_LogLevel(LOG_WARNING, "GenerateGlobalFontGlyph::FT_Load_Char unicode %d error %d", code, error);
     return false;
@@ -115,13 +119,16 @@ bool OVI_RenderGlobalGlyph(int code, int pixel_size, Glyph* out) {
     out->height = h;
     out->pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(w) * h * 4));
     if (!out->pixels) return false;
-    // White with the coverage as alpha: the same bytes in either channel order.
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        unsigned char* p = out->pixels + (static_cast<size_t>(y) * w + x) * 4;
-        p[0] = p[1] = p[2] = 255;
-        p[3] = bitmap.buffer[y * bitmap.pitch + x];
+    // White with the coverage as alpha: the same bytes in either channel order. Local pointers,
+    // so that the stores need not be taken to change the glyph record or the rendered bitmap.
+    unsigned char* to = out->pixels;
+    for (int y = 0; y < h; ++y) {
+      const unsigned char* from = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+      for (int x = 0; x < w; ++x, to += 4) {
+        to[0] = to[1] = to[2] = 255;
+        to[3] = from[x];
       }
+    }
   }
   return true;
 }

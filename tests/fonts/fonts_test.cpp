@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +169,33 @@ TEST(FontFile, GlyphsWithoutKerningRowsKeepNone) {
   OVI_FreeGlyphs(&font);
 }
 
+// Adding glyphs one by one grows the array by half its size at a time, not by one record per add,
+// and leaves the other glyphs' kerning rows where they are: an add costs the same in a font of
+// any size.
+TEST(FontFile, AddedGlyphsGrowTheArrayByHalfAndLeaveTheRows) {
+  Font font = {};
+  ASSERT_TRUE(Read(&font, HandFont()));
+  const signed char* row = font.glyphs[+'A'].kerning;
+  int row_length = font.glyphs[+'A'].kerning_length;
+  ASSERT_NE(row, nullptr);
+  int growths = 0, capacity = font.glyph_capacity;
+  for (int i = 0; i < 5000; ++i) {
+    Glyph extra = {};
+    extra.code = 0x10000 + i;
+    ASSERT_NE(OVI_AppendGlyph(&font, extra), nullptr) << i;
+    growths += font.glyph_capacity != capacity;
+    capacity = font.glyph_capacity;
+    ASSERT_GE(capacity, font.glyph_count);
+  }
+  EXPECT_EQ(font.glyph_count, 256 + 5000);
+  EXPECT_LE(growths, 12);  // 256 records grown by half each time pass 5,256 after 8 growths
+  EXPECT_EQ(font.glyphs[+'A'].kerning, row);
+  EXPECT_EQ(font.glyphs[+'A'].kerning_length, row_length);
+  EXPECT_EQ(font.glyphs[256 + 4999].code, 0x10000 + 4999);
+  OVI_FreeGlyphs(&font);
+  EXPECT_EQ(font.glyph_capacity, 0);
+}
+
 // ---- the table ----------------------------------------------------------------------------------
 
 class Fonts : public FileSystemFixture {
@@ -289,6 +317,35 @@ TEST_F(Fonts, LookupsAndAddsFromTheTrueTypeFontTakeTurns) {
   EXPECT_EQ(font->glyph_count, 3 + 0x60);
 }
 
+// A 200-pixel font of the first 900 characters the TrueType font has packs its glyph images into
+// one atlas no larger than 4096 x 4096. Shelves as tall as its tallest glyph, in code order, held
+// only about 740 of them.
+TEST_F(Fonts, NineHundredCharactersAtTwoHundredPixelsFitOneAtlas) {
+  InstallGlobalFont();
+  Font* font = OVI_CreateTrueTypeFont("large", 200);
+  ASSERT_NE(font, nullptr);
+  int added = 0;
+  for (int code = 0x21; added < 900 && code < 0x3000; ++code) added += OVI_FindGlyph(font, code) >= 0;
+  ASSERT_EQ(added, 900);
+  std::vector<Bitmap> images;
+  for (int i = 0; i < font->glyph_count; ++i) {
+    const Glyph& g = font->glyphs[i];
+    if (!g.pixels) continue;
+    Bitmap b = {};
+    b.width = b.image_width = g.width;
+    b.height = b.image_height = g.height;
+    b.pixels = g.pixels;
+    images.push_back(b);
+  }
+  std::vector<Bitmap*> pointers;
+  for (Bitmap& b : images) pointers.push_back(&b);
+  Bitmap atlas = {};
+  EXPECT_TRUE(OVI_PackBitmaps(&atlas, pointers.data(), static_cast<int>(pointers.size()), 4096, 4096));
+  EXPECT_LE(atlas.width, 4096);
+  EXPECT_LE(atlas.height, 4096);
+  free(atlas.pixels);
+}
+
 // ---- the atlas packer ---------------------------------------------------------------------------
 
 std::vector<Bitmap> Squares(int count, int side) {
@@ -346,6 +403,39 @@ TEST(AtlasPacking, PixelsMatchWithinThreeInTwoHundredFiftyFive) {
   bitmaps[1].pixels[5] = 0;
   EXPECT_FALSE(BitmapPixelsMatch(&bitmaps[0], &bitmaps[1]));
   FreeAll(bitmaps);
+}
+
+// Sets of every kind the engine packs (frames of one size, boxes, glyphs, a wide spread of sizes,
+// strips): at every page size where shelves as tall as the tallest bitmap, in input order, held the
+// set, the packer holds it too, so no set that fitted an atlas stops fitting.
+TEST(AtlasPacking, EverySizeShelvesHeldStillHoldsTheSet) {
+  struct Kind {
+    const char* what;
+    int count, min_w, max_w, min_h, max_h;
+  } kinds[] = {{"frames", 40, 96, 96, 96, 96},    {"boxes", 80, 16, 128, 16, 128}, {"glyphs", 190, 3, 22, 4, 28},
+               {"spread", 40, 8, 256, 8, 256},    {"wide", 30, 100, 400, 4, 16},   {"tall", 30, 4, 16, 100, 400},
+               {"one", 1, 1, 500, 1, 500},        {"few large", 5, 200, 480, 200, 480}};
+  std::mt19937 random(34);
+  int compared = 0;
+  for (const Kind& kind : kinds) {
+    for (int round = 0; round < 6; ++round) {
+      std::vector<Bitmap> bitmaps(static_cast<size_t>(kind.count));
+      std::vector<Bitmap*> pointers;
+      for (Bitmap& b : bitmaps) {
+        b.width = kind.min_w + static_cast<int>(random() % static_cast<unsigned>(kind.max_w - kind.min_w + 1));
+        b.height = kind.min_h + static_cast<int>(random() % static_cast<unsigned>(kind.max_h - kind.min_h + 1));
+        pointers.push_back(&b);
+      }
+      for (int a = 5; a <= 11; ++a)
+        for (int b = 5; b <= 11; ++b) {
+          if (!OVI_ShelvesFit(pointers.data(), kind.count, 1 << a, 1 << b)) continue;
+          ++compared;
+          EXPECT_TRUE(OVI_AtlasFits(pointers.data(), kind.count, 1 << a, 1 << b))
+              << kind.what << " round " << round << " in " << (1 << a) << "x" << (1 << b);
+        }
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "resources/bitmap_sequences.h"
 #include "resources/bitmaps.h"
 #include "resources/bms_file.h"
+#include "resources/image_loader.h"
 #include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
 
@@ -374,6 +375,40 @@ TEST(SequenceAtlas, RandomRectanglesArePackedApartWithTheirPixels) {
                   0);
       }
     }
+    free(atlas.pixels);
+    for (Bitmap& f : frames) free(f.pixels);
+  }
+}
+
+// The atlas's colour bleeding: frames with transparent pixels packed into an atlas give the same
+// page as the frames copied to their places on a transparent black page that is then bled whole.
+TEST(SequenceAtlas, TheAtlasIsBledAsAWholePageWouldBe) {
+  std::mt19937 random(34);
+  for (int round = 0; round < 10; ++round) {
+    int count = 1 + static_cast<int>(random() % 30);
+    std::vector<Bitmap> frames(static_cast<size_t>(count));
+    std::vector<Bitmap*> pointers;
+    for (Bitmap& f : frames) {
+      f.width = 1 + static_cast<int>(random() % 40);
+      f.height = 1 + static_cast<int>(random() % 40);
+      f.pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(f.width) * f.height * 4));
+      for (int i = 0; i < f.width * f.height; ++i) {
+        for (int c = 0; c < 3; ++c) f.pixels[i * 4 + c] = static_cast<unsigned char>(random());
+        f.pixels[i * 4 + 3] = random() % 3 == 0 ? 0 : static_cast<unsigned char>(random() | 1);
+      }
+      pointers.push_back(&f);
+    }
+    Bitmap atlas = {};
+    ASSERT_TRUE(OVI_PackBitmaps(&atlas, pointers.data(), count, 2048, 2048));
+    std::vector<unsigned char> page(static_cast<size_t>(atlas.width) * atlas.height * 4, 0);
+    for (const Bitmap& f : frames) {
+      int x = static_cast<int>(f.hardware.left * atlas.width + 0.5f), y = static_cast<int>(f.hardware.top * atlas.height + 0.5f);
+      for (int row = 0; row < f.height; ++row)
+        memcpy(&page[(static_cast<size_t>(y + row) * atlas.width + x) * 4], f.pixels + row * f.width * 4,
+               static_cast<size_t>(f.width) * 4);
+    }
+    OVI_BleedColourIntoTransparentPixels(page.data(), atlas.width, atlas.height);
+    EXPECT_EQ(memcmp(page.data(), atlas.pixels, page.size()), 0) << "round " << round;
     free(atlas.pixels);
     for (Bitmap& f : frames) free(f.pixels);
   }
