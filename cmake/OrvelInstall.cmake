@@ -2,7 +2,8 @@
 # native build into one prefix):
 #   include/orvel/         the public headers
 #   bin/windows/           ORVEL_D3D9.exe, pellum.dll and the tools as Windows programs
-#   bin/linux/             the native headless runtime and the tools
+#   bin/linux/             the native runtimes (orvel_headless, and orvel where SDL2 and libepoxy
+#                          were there to build it) and the tools
 #   lib/cmake/Orvel/       the CMake package (find_package(Orvel)) and the games' MinGW toolchain file
 #   share/orvel/template/  the game template
 #   share/orvel/global.ttf the TrueType font a game ships for missing characters and the console
@@ -23,4 +24,7 @@ if(ORVEL_WIN32)
   install(TARGETS ORVEL_D3D9 pellum ${orvel_tools} RUNTIME DESTINATION bin/windows LIBRARY DESTINATION bin/windows)
 else()
   install(TARGETS orvel_headless ${orvel_tools} RUNTIME DESTINATION bin/linux)
+  if(TARGET orvel)
+    install(TARGETS orvel RUNTIME DESTINATION bin/linux)
+  endif()
 endif()

@@ -19,7 +19,10 @@ orvel_setup >/dev/null || { echo "make_sdk: set-up failed (run scripts/setup.sh 
 
 tools="orvel-pak orvel-db orvel-shaderc orvel-bms orvel-fontgen"
 cmake --preset native >/dev/null
-cmake --build build/native --target orvel_headless $tools
+native="orvel_headless $tools"
+# The desktop runtime too, where SDL2 and libepoxy let the native build make it.
+if cmake --build build/native --target help | grep -q '^orvel:'; then native="$native orvel"; fi
+cmake --build build/native --target $native
 cmake --install build/native --prefix "$prefix" >/dev/null
 cmake --preset win32 >/dev/null
 cmake --build build/win32 --target ORVEL_D3D9 pellum $tools

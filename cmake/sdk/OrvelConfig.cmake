@@ -2,7 +2,8 @@
 #   Orvel::interface    the public headers (<orvel/orvel.h>), nothing else of the engine
 #   ORVEL_RUNTIME       the runtime for the project's platform: ORVEL_D3D9.exe when it builds for
 #                       Windows (the toolchain file orvel-mingw32.cmake beside this file), else the
-#                       native headless runtime
+#                       native desktop runtime orvel (SDL2, OpenGL) when the SDK has it, else the
+#                       native headless runtime orvel_headless (staged beside orvel either way)
 #   orvel_add_game(NAME SOURCES source... [PROG_XML file] [ASSETS folder...] [FILES file...]
 #                  [STAGE folder])
 #       builds the game library NAME as prog.dll (prog.so natively), packs each ASSETS folder into
@@ -28,8 +29,15 @@ if(WIN32)
   set(ORVEL_RUNTIME "${ORVEL_SDK_DIR}/bin/windows/ORVEL_D3D9.exe")
   set(ORVEL_RUNTIME_FILES "${ORVEL_RUNTIME}" "${ORVEL_SDK_DIR}/bin/windows/pellum.dll")
 else()
-  set(ORVEL_RUNTIME "${ORVEL_SDK_DIR}/bin/linux/orvel_headless")
-  set(ORVEL_RUNTIME_FILES "${ORVEL_RUNTIME}")
+  # The desktop runtime (a window, OpenGL, sound) where the SDK has it; the headless one is staged
+  # beside it for unattended runs without a display.
+  set(ORVEL_RUNTIME_FILES "${ORVEL_SDK_DIR}/bin/linux/orvel_headless")
+  if(EXISTS "${ORVEL_SDK_DIR}/bin/linux/orvel")
+    set(ORVEL_RUNTIME "${ORVEL_SDK_DIR}/bin/linux/orvel")
+    list(APPEND ORVEL_RUNTIME_FILES "${ORVEL_RUNTIME}")
+  else()
+    set(ORVEL_RUNTIME "${ORVEL_SDK_DIR}/bin/linux/orvel_headless")
+  endif()
 endif()
 foreach(file IN LISTS ORVEL_RUNTIME_FILES ITEMS "${ORVEL_PAK_TOOL}")
   if(NOT EXISTS "${file}")

@@ -72,6 +72,14 @@ def main():
         stage = os.path.join(native, "stage")
         code, output = run(["./orvel_headless", "-unattended", "-frames", "3"], stage, failures, "native run", 120)
         expect_log(output, started, "native run", failures)
+        # The desktop runtime, where the SDK has it, is staged too and runs on the display.
+        if os.path.exists(os.path.join(sdk, "bin", "linux", "orvel")):
+            if not os.path.exists(os.path.join(stage, "orvel")):
+                failures.append("native stage: the SDK's desktop runtime orvel is not staged")
+            elif os.environ.get("DISPLAY"):
+                code, output = run(["env", "SDL_AUDIODRIVER=dummy", "./orvel", "-unattended", "-frames", "3"], stage,
+                                   failures, "native desktop run", 120)
+                expect_log(output, started, "native desktop run", failures)
 
     if args.wine_runner:
         windows = os.path.join(game, "build-win32")
