@@ -82,9 +82,9 @@ void WatchLoadedDataBase(DataManager* data_base, void*) {
   OVI_NoteFileRead(native);
 }
 
-}  // namespace
-
-HotReloadResult OVI_ReloadAsset(const ChangedAsset& asset) {
+// Reads one changed asset again, reports a failure once with the reader's messages and tells the
+// program what was reloaded.
+void ReloadAndReport(const ChangedAsset& asset) {
   const char* kind = asset.kind >= 0 && asset.kind < ASSET_KIND_COUNT ? kKindNames[asset.kind] : "?";
   const char* file = asset.changed.empty() ? "" : asset.changed.front().c_str();
   HotReloadResult result;
@@ -98,14 +98,15 @@ HotReloadResult OVI_ReloadAsset(const ChangedAsset& asset) {
   if (result == HOT_RELOAD_FAILED) {
     OV_LogLevel(LOG_WARNING, "Hot reload: %s '%s' did not load after '%s' changed; the loaded one is kept. %s", kind,
                 asset.name.c_str(), file, problems.empty() ? "(no message)" : problems.c_str());
-    return result;
+    return;
   }
-  if (result == HOT_RELOAD_SKIPPED) return result;
+  if (result == HOT_RELOAD_SKIPPED) return;
   OV_Log("Hot reload: %s '%s' reloaded ('%s' changed).", kind, asset.name.c_str(), file);
   if (!problems.empty()) OV_LogLevel(LOG_WARNING, "Hot reload: %s '%s': %s", kind, asset.name.c_str(), problems.c_str());
   OVI_PostExtensionEvent(OV_EXTENSION_ASSET_RELOADED, asset.name.c_str(), kind);
-  return result;
 }
+
+}  // namespace
 
 bool OVI_StartHotReload() {
   if (!core.developer_mode || core.hot_reload_off) return true;
@@ -135,5 +136,5 @@ void OVI_ReloadChangedAssets(float) {
   // Data bases first: fonts and shaders read their descriptions through them.
   std::stable_partition(changed.begin(), changed.end(),
                         [](const ChangedAsset& asset) { return asset.kind == ASSET_DATA_BASE; });
-  for (const ChangedAsset& asset : changed) OVI_ReloadAsset(asset);
+  for (const ChangedAsset& asset : changed) ReloadAndReport(asset);
 }

@@ -12,6 +12,3 @@
 bool OVI_StartHotReload();               // pre-initialisation, once developer mode is known
 void OVI_StopHotReload();                // shutdown
 void OVI_ReloadChangedAssets(float);     // the frame's start
-
-// Reads one changed asset again and reports the outcome as the frame does (tests).
-HotReloadResult OVI_ReloadAsset(const ChangedAsset& asset);

@@ -118,9 +118,6 @@ void FreePixels(Bitmap* b) {
 
 // Something to upload: pixels of its own, or a sequence's frames.
 bool HasData(const Bitmap* b) { return b->pixels || OVI_IsSequence(b); }
-// Loaded as the cache mode asks: pixels, a sequence or a texture (a texture-only bitmap gives its
-// pixels up after the upload).
-bool Loaded(const Bitmap* b) { return b->state == BITMAP_STATE_DONE && (HasData(b) || b->hardware.has_texture); }
 
 void AddReference(Bitmap* b, const char* how) {
   ++b->reference_count;
@@ -804,17 +801,36 @@ HotReloadResult OVI_HotReloadBitmap(Bitmap* b, const char* name) {
   trial.edge_mode = b->edge_mode;
   trial.state = BITMAP_STATE_NOT_LOADED;
   LoadFromSource(&trial, b);
-  bool loaded = HasData(&trial);
-  FreeAllData(&trial);
-  free(trial.source_file);
-  if (!loaded) return HOT_RELOAD_FAILED;
-  // The record reloads in place, as a change of cache mode reloads it: same slot, references and mode.
-  int mode = b->cache_mode;
+  if (!HasData(&trial)) {
+    FreeAllData(&trial);
+    free(trial.source_file);
+    return HOT_RELOAD_FAILED;
+  }
+  // The record takes the decoded data in place of its own (same slot, references and cache mode)
+  // and keeps what the cache mode keeps, as a change of cache mode would.
   int frame = b->current_frame;
-  OV_SetBitmapCacheMode(b, CACHE_NOTHING);
-  OV_SetBitmapCacheMode(b, mode);
+  LockBitmap(b);
+  FreeAllData(b);
+  free(b->source_file);
+  b->source_file = trial.source_file;
+  b->pixels = trial.pixels;
+  b->width = trial.width;
+  b->height = trial.height;
+  b->image_width = trial.image_width;
+  b->image_height = trial.image_height;
+  b->type = trial.type;
+  b->edge_mode = trial.edge_mode;
+  b->flags = static_cast<unsigned char>((b->flags & ~BITMAP_FLAG_ALPHA) | (trial.flags & BITMAP_FLAG_ALPHA));
+  b->frames = trial.frames;
+  b->frame_count = trial.frame_count;
+  b->atlas = trial.atlas;
+  b->frame_rate = trial.frame_rate;
+  b->state = BITMAP_STATE_DONE;
+  if (b->cache_mode & CACHE_TEXTURE) Upload(b);
+  if (!(b->cache_mode & CACHE_PIXELS) && b->hardware.has_texture) FreePixels(b);
+  UnlockBitmap(b);
   if (OVI_IsSequence(b)) OV_SetBitmapFrame(b, frame < b->frame_count ? frame : 0);
-  return Loaded(b) ? HOT_RELOAD_DONE : HOT_RELOAD_FAILED;
+  return HOT_RELOAD_DONE;
 }
 
 namespace {

@@ -45,7 +45,8 @@ void OVI_AnnounceRenderTarget(Bitmap* bitmap);
 // "Cache"/"ReloadBitmaps": every counted bitmap loaded again.
 void OVI_ReloadBitmaps();
 // Reads a loaded bitmap (or sequence) again from its files after they changed (hot reload): the
-// new file is decoded first and, when it loads, replaces the data and texture of the same record.
+// new file is decoded into a trial record and, when it loads, its data replaces the record's own
+// (texture uploaded again); otherwise the bitmap stays as it was.
 HotReloadResult OVI_HotReloadBitmap(Bitmap* bitmap, const char* name);
 // The sums the memory estimates and the resource listing show.
 struct BitmapUsage {

@@ -21,6 +21,7 @@
 #include "resources/bitmaps.h"
 #include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
+#include "tests/support/tga_file.h"
 
 namespace {
 
@@ -43,19 +44,6 @@ class TextureRenderer : public RendImpHeadless {
 };
 
 TextureRenderer renderer;
-
-// An uncompressed 32-bit TGA of one colour (B, G, R), top-left origin.
-std::string Tga(int width, int height, unsigned char b, unsigned char g, unsigned char r) {
-  std::string file(18, '\0');
-  file[2] = 2;
-  file[12] = static_cast<char>(width);
-  file[14] = static_cast<char>(height);
-  file[16] = 32;
-  file[17] = 0x28;
-  for (int i = 0; i < width * height; ++i)
-    file += std::string{static_cast<char>(b), static_cast<char>(g), static_cast<char>(r), static_cast<char>(255)};
-  return file;
-}
 
 std::string Levels(const char* speed) {
   return std::string("<?xml version=\"1.0\"?>\n<root><array id=\"LEVELS\"><node id=\"one\" speed=\"") + speed +

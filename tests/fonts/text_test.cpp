@@ -30,6 +30,7 @@
 #include "tests/fonts/font_builder.h"
 #include "tests/support/file_system_fixture.h"
 #include "tests/support/recording_renderer.h"
+#include "tests/support/tga_file.h"
 
 namespace {
 
@@ -578,22 +579,10 @@ TEST_F(TrueTypeText, AllThirtyTwoGameFontsLeaveTheConsoleItsFont) {
   OVI_ForgetConsoleFont();
 }
 
-// An uncompressed 32-bit TGA of one colour.
-std::string SolidTga(int width, int height) {
-  std::string file(18, '\0');
-  file[2] = 2;
-  file[12] = static_cast<char>(width);
-  file[14] = static_cast<char>(height);
-  file[16] = 32;
-  file[17] = 0x28;
-  for (int i = 0; i < width * height; ++i) file += std::string(4, '\xff');
-  return file;
-}
-
 // With reference counting off a released bitmap is destroyed: an image tag's bitmap is held for
 // the whole text, loaded once per draw or measure instead of once per pass over the text.
 TEST_F(Text, AnImageTagsBitmapIsLoadedOncePerText) {
-  Write("res://coin.tga", SolidTga(8, 8));
+  Write("res://coin.tga", Tga(8, 8, 255, 255, 255));
   core.reference_counting = false;
   Draw(100, 50, "x |img src='coin'| y");
   EXPECT_EQ(Logged("..caching bitmap 'coin'"), 1);

@@ -27,6 +27,7 @@
 #include "render/targets.h"
 #include "resources/bitmaps.h"
 #include "resources/image_loader.h"
+#include "tests/render/frame_scene.h"
 #include "tests/render/pixel_stage.h"
 #include "tests/support/engine_states.h"
 
@@ -43,9 +44,6 @@ Bitmap* files[3];  // the known pixels through PNG, JPEG and TGA files
 const char* const kFileNames[3] = {"res://known.png", "res://known.jpg", "res://known.tga"};
 Shader* textured = nullptr;
 Shader* matrices = nullptr;
-
-const float kBackground[3] = {0.2f, 0.4f, 0.6f};
-const int kBackgroundBytes[3] = {51, 102, 153};
 
 const char* kHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
@@ -88,58 +86,12 @@ void WriteFile(const char* name, const std::string& text) {
   fclose(out);
 }
 
-void Colour(float r, float g, float b, float a) {
-  ov.OV_SetColor(&r, &g, &b);
-  ov.OV_SetAlpha(&a);
-}
-
-void Rectangle(float x, float y, float w, float h) { ov.OV_DrawRectangle(&x, &y, &w, &h); }
-
-int Clamp(double v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v + 0.5); }
-
-// What each blend mode gives for a source colour of bytes s and alpha byte a over the background.
-void BlendResult(int mode, const int s[3], int a, int out[3]) {
-  for (int i = 0; i < 3; ++i) {
-    double src = s[i] / 255.0, dst = kBackgroundBytes[i] / 255.0, alpha = a / 255.0, v = 0;
-    switch (mode) {
-      case 1: v = src * alpha + dst * (1 - alpha); break;
-      case 2: v = src * alpha + dst; break;
-      case 3: v = src; break;
-      case 4: v = dst - src * alpha; break;
-      case 5: v = dst * src; break;
-      case 6: v = dst * src + src * dst; break;
-      case 7: v = dst * src + dst; break;
-    }
-    out[i] = Clamp(v * 255.0);
-  }
-}
-
 void Expect(const char* name, int x, int y, int r, int g, int b, int tolerance = 3) {
   expected.push_back(ExpectedPixel{name, x, y, r, g, b, tolerance});
 }
 
 void Scene() {
-  ov.OV_Clear(kBackground[0], kBackground[1], kBackground[2]);
-  Colour(1, 0, 0, 1);
-  Rectangle(10, 10, 40, 40);
-  Colour(0, 1, 0, 1);
-  Rectangle(60, 10, 40, 40);
-  Colour(0, 0, 1, 1);
-  Rectangle(110, 10, 40, 40);
-  Colour(1, 1, 1, 1);
-  Rectangle(160, 10, 40, 40);
-
-  for (int mode = 1; mode <= 7; ++mode) {
-    ov.OV_SetBlendMode(mode);
-    Colour(0.8f, 0.6f, 0.2f, 0.5f);
-    Rectangle(10.0f + (mode - 1) * 50.0f, 70, 40, 40);
-  }
-  ov.OV_SetBlendMode(1);
-
-  ov.OV_PushScissorRectangle(20, 130, 30, 40);
-  Colour(1, 1, 0, 1);
-  Rectangle(10, 130, 60, 40);
-  ov.OV_PopScissorRectangle();
+  DrawSceneStart();
 
   // The target: green, a red square at (16, 16) and a blue one in its top-left corner, so that a
   // picture upside down or mirrored shows.
@@ -217,25 +169,10 @@ void Scene() {
 
 void Expectations() {
   expected.clear();
-  Expect("background", 5, 5, 51, 102, 153);
-  Expect("background right", 230, 30, 51, 102, 153);
-  Expect("red", 30, 30, 255, 0, 0);
-  Expect("green", 80, 30, 0, 255, 0);
-  Expect("blue", 130, 30, 0, 0, 255);
-  Expect("white", 180, 30, 255, 255, 255);
+  ExpectSceneStart(&expected);
   Expect("red top left", 10, 10, 255, 0, 0);
   Expect("red bottom right", 49, 49, 255, 0, 0);
   Expect("beside red", 50, 30, 51, 102, 153);
-  const int source[3] = {204, 153, 51};  // 0.8, 0.6 and 0.2 times 255, truncated
-  for (int mode = 1; mode <= 7; ++mode) {
-    int c[3];
-    BlendResult(mode, source, 127, c);
-    std::string name = "blend " + std::to_string(mode);
-    Expect(name.c_str(), 30 + (mode - 1) * 50, 90, c[0], c[1], c[2], 4);
-  }
-  Expect("scissored inside", 35, 150, 255, 255, 0);
-  Expect("scissored left", 14, 150, 51, 102, 153);
-  Expect("scissored right", 60, 150, 51, 102, 153);
   Expect("scissored below", 35, 172, 51, 102, 153);
   Expect("target cleared", 108, 160, 0, 255, 0);
   Expect("target drawn", 132, 162, 255, 0, 0);
