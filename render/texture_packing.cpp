@@ -80,3 +80,16 @@ void OVI_PackTexturePixels(const Bitmap& bitmap, const TexturePlan& plan, unsign
       if (border_pixel) at(x, y)[3] = 0;
     }
 }
+
+void OVI_SetPlannedTexture(Bitmap* bitmap, void* texture, const TexturePlan& plan) {
+  BitmapHardware& h = bitmap->hardware;
+  h.texture = texture;
+  h.texture_width = plan.texture_width;
+  h.texture_height = plan.texture_height;
+  h.left = plan.left;
+  h.top = plan.top;
+  h.right = plan.right;
+  h.bottom = plan.bottom;
+  h.has_texture = 1;
+  bitmap->flags &= static_cast<unsigned char>(~BITMAP_FLAG_RENDER_TARGET);
+}

@@ -23,3 +23,6 @@ TexturePlan OVI_PlanTexture(Bitmap* bitmap);
 // Copies the bitmap's rows into a texture of the plan's size (pitch bytes per row) at the
 // border offset and fills the border as its edge mode says.
 void OVI_PackTexturePixels(const Bitmap& bitmap, const TexturePlan& plan, unsigned char* texture, size_t pitch);
+// Records a texture made from the plan in the bitmap's hardware block: the texture, its size and
+// the image's rectangle; a bitmap with an uploaded texture is no longer a render target.
+void OVI_SetPlannedTexture(Bitmap* bitmap, void* texture, const TexturePlan& plan);

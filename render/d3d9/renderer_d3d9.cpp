@@ -392,16 +392,7 @@ bool RendImpD3D9::LoadBitmapPixels(Bitmap* bitmap) {
   OVI_PackTexturePixels(*bitmap, plan, static_cast<unsigned char*>(locked.pBits), static_cast<size_t>(locked.Pitch));
   level->UnlockRect();
   level->Release();
-  BitmapHardware& h = bitmap->hardware;
-  h.texture = texture;
-  h.texture_width = plan.texture_width;
-  h.texture_height = plan.texture_height;
-  h.left = plan.left;
-  h.top = plan.top;
-  h.right = plan.right;
-  h.bottom = plan.bottom;
-  h.has_texture = 1;
-  bitmap->flags &= static_cast<unsigned char>(~BITMAP_FLAG_RENDER_TARGET);
+  OVI_SetPlannedTexture(bitmap, texture, plan);
   return true;
 }
 

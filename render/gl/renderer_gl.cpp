@@ -420,16 +420,7 @@ bool RendImpOpenGL::LoadBitmapPixels(Bitmap* bitmap) {
     glDeleteTextures(1, &texture);
     return false;
   }
-  BitmapHardware& h = bitmap->hardware;
-  h.texture = TextureHandle(texture);
-  h.texture_width = plan.texture_width;
-  h.texture_height = plan.texture_height;
-  h.left = plan.left;
-  h.top = plan.top;
-  h.right = plan.right;
-  h.bottom = plan.bottom;
-  h.has_texture = 1;
-  bitmap->flags &= static_cast<unsigned char>(~BITMAP_FLAG_RENDER_TARGET);
+  OVI_SetPlannedTexture(bitmap, TextureHandle(texture), plan);
   return true;
 }
 
