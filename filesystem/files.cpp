@@ -117,6 +117,12 @@ bool ovFilePakFile::Seek(int offset, int origin) {
 
 int ovFilePakFile::Tell() { return archive_.Tell() - offset_; }
 
+int ovFilePakFile::Read(void* buffer, int count) {
+  const int position = Tell();
+  if (position < 0 || position >= size_) return 0;
+  return archive_.Read(buffer, count < size_ - position ? count : size_ - position);
+}
+
 const char* ovFilePakFile::NativePath() { return directory_->native_path.empty() ? nullptr : directory_->native_path.c_str(); }
 
 void ovFilePakFile::Close() {

@@ -86,7 +86,8 @@ class ovFilePakFile : public ovFile {
   int Size() override { return size_; }
   const char* Name() override { return name_; }
   void Flush() override {}
-  int Read(void* buffer, int count) override { return archive_.Read(buffer, count); }
+  // Reads stop at the entry's end: what follows in the archive belongs to other entries.
+  int Read(void* buffer, int count) override;
   int Write(const void*, int) override { return 0; }
   void Close() override;
   FileHandle* Container() { return container_; }

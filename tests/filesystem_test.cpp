@@ -215,9 +215,12 @@ TEST_F(FileSystem, PakEntriesHideLooseFilesAndSeekWithinTheEntry) {
   EXPECT_STREQ(file->name, "big.bin");
   EXPECT_TRUE(OV_SeekFile(file, -4, 2));
   EXPECT_EQ(OV_TellFile(file), 96);
-  char tail[5] = {};
-  EXPECT_EQ(OV_ReadFile(tail, 4, file), 4);
+  char tail[64] = {};
+  EXPECT_EQ(OV_ReadFile(tail, sizeof tail - 1, file), 4);  // a read stops at the entry's end
   EXPECT_STREQ(tail, "tail");
+  EXPECT_EQ(OV_ReadFile(tail, 1, file), 0);
+  EXPECT_TRUE(OV_SeekFile(file, -3, 0));  // before the entry: the bytes of "packed"
+  EXPECT_EQ(OV_ReadFile(tail, 1, file), 0);
   EXPECT_EQ(OV_WriteFile("x", 1, file), 0);
   OV_CloseFile(file);
 
