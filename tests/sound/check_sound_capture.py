@@ -123,6 +123,21 @@ def window(left, start_ms, end_ms, margin_ms=150):
     return left[a:b]
 
 
+def bursts(part, block_ms=10, level=0.05, bridge_ms=50):
+    """The stretches where sound is heard, as (first, end) sample indices: blocks louder than the
+    level, joined across quiet gaps shorter than bridge_ms."""
+    block = RATE * block_ms // 1000
+    found = []
+    for i in range(0, len(part) - block + 1, block):
+        if rms(part[i:i + block]) <= level:
+            continue
+        if found and i - found[-1][1] < RATE * bridge_ms // 1000:
+            found[-1][1] = i + block
+        else:
+            found.append([i, i + block])
+    return [tuple(f) for f in found]
+
+
 def rms(part):
     return math.sqrt(sum(v * v for v in part) / max(1, len(part)))
 
@@ -250,6 +265,19 @@ def main():
           % (power(play_list, 440), power(play_list, 1320), power(play_list, 660)))
     if power(play_list, 440) < 0.4 or power(play_list, 1320) > 0.05 or power(play_list, 660) > 0.05:
         failures.append("the play list does not play its first entry alone at its own rate")
+
+    # The countdown: four beeps of 0.3 s, each heard once at half amplitude. A delayed start that
+    # also started a copy a frame later is one beep at twice the level (or a fifth beep).
+    start, end = marks["countdown"]
+    countdown = window(left, start, end + 100, 0)
+    beeps = bursts(countdown)
+    levels = [power(countdown[a + (b - a) // 4:b - (b - a) // 4], 440) for a, b in beeps]
+    print("countdown: %d beeps, %s ms long, 440 Hz at %s" % (
+        len(beeps), " ".join("%.0f" % ((b - a) * 1000.0 / RATE) for a, b in beeps),
+        " ".join("%.3f" % v for v in levels)))
+    if len(beeps) != 4 or not all(0.4 < v < 0.6 for v in levels) or not all(
+            250 < (b - a) * 1000.0 / RATE < 350 for a, b in beeps):
+        failures.append("the countdown is not four beeps, each heard once")
 
     for failure in failures:
         print("check_sound_capture: " + failure)

@@ -1,8 +1,8 @@
 // Plays through the service table with the real mixer over DirectSound, for
 // check_sound_capture.py to hear in the captured output: a tone, two tones at once, a fade-out,
 // music looping, silence after stop, a chained Ogg file streamed from its first link, a play list
-// whose second entry has another rate (left out, so the first plays on at its own pitch), and
-// music paused through a re-initialisation of the sound (silent until resumed). Prints
+// whose second entry has another rate (left out, so the first plays on at its own pitch), a
+// countdown of delayed beeps (each heard once), and music paused through a re-initialisation of the sound (silent until resumed). Prints
 // "mark <name> <from ms> <to ms>" for each part, in milliseconds since the mixer started.
 // Built for the native desktop runtime (ORVEL_SDL_CAPTURE) it plays through SDL2 audio, whose
 // disk driver writes the stream to a file that a re-opened device starts again: that build
@@ -65,6 +65,7 @@ int main() {
   // A second of each tone at half amplitude; the music is a quarter second of whole periods.
   Write("res://tone440.wav", MakeWav(Pcm16(Sine(440, 0.5, 44100, 44100))));
   Write("res://tone660.wav", MakeWav(Pcm16(Sine(660, 0.5, 22050, 22050)), {1, 22050, 16, 1, -1}));
+  Write("res://beep.wav", MakeWav(Pcm16(Sine(440, 0.5, 44100, 44100 * 3 / 10))));
   Write("res://music.wav", MakeWav(Pcm16(Sine(320, 0.5, 44100, 44100 / 4))));
   // Two links of 1.6 s each, 440 Hz then 660 Hz: long enough to be streamed.
   std::string first = EncodeOgg(Sine(440, 0.5, 44100, 70560), 1, 44100, 1);
@@ -134,6 +135,15 @@ int main() {
   RunFor(2500);
   Mark("list", t, Now());
   ov->OV_StopSound(list_id);
+  RunFor(300);
+  // A countdown: one beep now and the same beep delayed by 1, 2 and 3 seconds. Each is heard
+  // once, at its own level (a start repeated a frame later doubles the level of that beep).
+  Sound* beep = ov->OV_LoadSound("beep");
+  t = Now();
+  ov->OV_PlaySound(beep, 1, 0, 1);
+  for (int second = 1; second <= 3; ++second) ov->OV_PlaySoundEx(beep, 1, 0, 1, 0, static_cast<float>(second));
+  RunFor(3800);
+  Mark("countdown", t, Now());
   RunFor(300);
   // Music paused through a re-initialisation (full screen toggled from a pause menu) stays
   // silent, then resumes.
