@@ -735,6 +735,7 @@ bool RendImpD3D9::Reset(bool announce_render_targets) {
   Log(services_, "D3D Device reset.");
   applied_blend_mode_ = 0;
   ApplyDefaultStates();
+  SetShader(shader_);  // the reset left the device on the fixed pipeline
   KeepBackBuffers();
   Log(services_, "Reallocating vertex and index buffers...");
   for (BufferRecord* record : buffers_) {
@@ -766,7 +767,6 @@ bool RendImpD3D9::ChangeDisplayMode(int width, int height, bool windowed) {
   host_->adjust_window(width, height, windowed);
   BuildPresentParameters(width, height, windowed);
   if (!Reset(false)) return false;
-  SetShader(shader_);
   ApplyDefaultStates();
   host_->reset_drawing_state();
   SetViewport(0, 0, width, height, 0.0f, 1.0f);
