@@ -589,6 +589,9 @@ ov_bool OV_CALL OV_RecreateFontAtlas(Font* font) {
 
 void OVI_ProcessFontQueue() {
   if (!RendererUsable()) return;
+  // Under the font lock, taken before the queue's as everywhere: a worker may destroy a queued
+  // font (or take its slot for another) while the queue is worked off.
+  MutexGuard fonts(MUTEX_GET_FONT);
   std::vector<Font*> queued;
   {
     MutexGuard lock(MUTEX_RESOURCE_QUEUE);
