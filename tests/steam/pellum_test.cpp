@@ -40,6 +40,7 @@ struct StandIn {
   int (*best_score)(const char*, unsigned long long) = nullptr;
   int (*hanging)() = nullptr;
   void (*release_hang)() = nullptr;
+  void (*set_host)(const ExtensionModuleHost*) = nullptr;
 };
 
 #ifdef _WIN32
@@ -70,12 +71,13 @@ const StandIn& Bind() {
   auto set_host = Symbol<OV_SetExtensionModuleHostFunction>(pellum, OV_EXTENSION_MODULE_HOST_EXPORT);
   if (!set_host) return bound;
   set_host(fake_engine::Host());
+  bound.set_host = set_host;
   bound.module = get ? get() : nullptr;
 #else
   pellum::SetHost(fake_engine::Host());
   bound = StandIn{pellum::Module(),  StandIn_Load,       StandIn_CallLog,   StandIn_CallsAfterShutdown,
                   StandIn_GetStat,   StandIn_IsAchieved, StandIn_BestScore, StandIn_Hanging,
-                  StandIn_ReleaseHang};
+                  StandIn_ReleaseHang, pellum::SetHost};
 #endif
   return bound;
 }
@@ -100,6 +102,7 @@ class PellumTest : public ::testing::Test {
   void SetUp() override {
     steam_ = Bind();
     ASSERT_NE(steam_.module, nullptr);
+    steam_.set_host(fake_engine::Host());
     fake_engine::Reset();
     fake_engine::SetFeatures({"STEAM", "LEADERBOARDS", "ACHIEVEMENTS", "IN_APP_PURCHASES"});
     fake_engine::SetProductValue("steam_app_id", "480");
@@ -300,6 +303,7 @@ class PellumBoardsTest : public PellumTest {
     }
     return boards;
   }
+  void ExpectEventMemoryToLiveUntilRead();
   std::string Entries() const {
     std::string state = "board Highscores 2\n";
     for (int i = 1; i <= 12; ++i) {
@@ -384,6 +388,20 @@ TEST_F(PellumBoardsTest, CategoriesAreReadOnceFramesRun) {
 // A result thread that the system deschedules just as it posts (here: held at the engine's door
 // while frames go on) must not find the event's texts and scores freed when the program reads them.
 TEST_F(PellumBoardsTest, EventMemoryLivesUntilTheProgramHasReadIt) {
+  ExpectEventMemoryToLiveUntilRead();
+}
+
+// An engine without the host record (or a module library from before it): the module posts through
+// the service table and frees the memory itself two frames after the post, so the held result
+// thread still finds it alive. The words carry 32-bit addresses: the Windows build only.
+#ifdef _WIN32
+TEST_F(PellumBoardsTest, WithoutTheHostEventMemoryLivesUntilTheProgramHasReadIt) {
+  steam_.set_host(nullptr);
+  ExpectEventMemoryToLiveUntilRead();
+}
+#endif
+
+void PellumBoardsTest::ExpectEventMemoryToLiveUntilRead() {
   LeaderboardsImplementation* boards = Boards(Entries());
   ASSERT_NE(boards, nullptr);
   fake_engine::HoldNextPost();
