@@ -73,6 +73,8 @@ const MessageCase kCases[] = {
      "Error (10:16): Global initializers can not use 'input'.\n"},
     {"GlobalInitializerReadsOutput", "float4 start = output.color * 2.0;\n" + InMain(""),
      "Error (10:16): Global initializers can not use 'output'.\n"},
+    {"GlobalInitializerSamplesATexture", "float4 start = sampleTexture(texture.mask, float2(0.5, 0.5));\n" + InMain(""),
+     "Error (10:30): Global initializers can not use 'texture'.\n"},
     // Scopes and functions.
     {"ShadowedGlobal", "float a;\n" + InMain("  for (int i = 0; i < 2; i++)\n  {\n    float a = 1.0;\n  }"),
      "Error (15:11): Variable 'a' has already been declared in the same or an outer scope.\n"},
