@@ -343,6 +343,19 @@ int OV_CALL OV_CloseFile(FileHandle* handle) {
   return 0;
 }
 
+int OVFS_ReadWholeFile(const char* name, int max_bytes, std::vector<unsigned char>* out) {
+  out->clear();
+  FileHandle* file = OV_OpenFile(name, "rb");
+  if (!file) return -1;
+  if (file->size > 0 && file->size <= max_bytes) {
+    out->resize(static_cast<size_t>(file->size));
+    int got = OV_ReadFile(out->data(), file->size, file);
+    out->resize(got > 0 ? static_cast<size_t>(got) : 0);
+  }
+  OV_CloseFile(file);
+  return static_cast<int>(out->size());
+}
+
 int OV_CALL OV_ReadFile(void* buffer, int byte_count, FileHandle* file) {
   return file ? Inner(file)->Read(buffer, byte_count) : 0;
 }

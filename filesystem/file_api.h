@@ -60,6 +60,10 @@ void OVFS_AddManifest(const char* path);
 // ".bms" after a name without extension; null when no manifest has it.
 const DataNode* OVFS_FindInManifests(const char* name);
 
+// Reads a whole file into *out. Returns -1 when it does not open; otherwise the number of bytes
+// read, 0 when the file is empty, holds more than max_bytes or could not be read.
+int OVFS_ReadWholeFile(const char* name, int max_bytes, std::vector<unsigned char>* out);
+
 // Replaces the file `to` by `from` (both virtual paths with a folder behind their prefix).
 bool OVFS_RenameFile(const char* from, const char* to);
 

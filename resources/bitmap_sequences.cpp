@@ -34,19 +34,6 @@ Bitmap* NewFrames(Bitmap* b, int count) {
   return b->frames;
 }
 
-bool ReadWhole(const char* name, std::vector<unsigned char>* out) {
-  FileHandle* file = OV_OpenFile(name, "rb");
-  if (!file) return false;
-  bool ok = file->size > 0 && file->size <= SEQUENCE_FILE_MAX_BYTES;
-  if (ok) {
-    out->resize(static_cast<size_t>(file->size));
-    int got = OV_ReadFile(out->data(), file->size, file);
-    ok = got == file->size;
-  }
-  OV_CloseFile(file);
-  return ok;
-}
-
 bool EndsWith(const std::string& text, const char* ending) {
   size_t n = strlen(ending);
   return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
@@ -116,7 +103,7 @@ bool OVI_LoadWildcardSequence(Bitmap* b, const char* pattern) {
 
 bool OVI_LoadSequenceFile(Bitmap* b, const char* file) {
   std::vector<unsigned char> bytes;
-  if (!ReadWhole(file, &bytes)) return false;
+  if (OVFS_ReadWholeFile(file, SEQUENCE_FILE_MAX_BYTES, &bytes) <= 0) return false;
   SequenceFileData data;
   if (!OVI_ReadSequenceData(bytes.data(), bytes.size(), file, &data)) return false;
   Bitmap* atlas = static_cast<Bitmap*>(calloc(1, sizeof(Bitmap)));

@@ -79,18 +79,6 @@ bool HasWord(const char* text, const char* word) {
   return false;
 }
 
-bool ReadWhole(const char* name, std::vector<unsigned char>* out) {
-  FileHandle* file = OV_OpenFile(name, "rb");
-  if (!file) return false;
-  bool ok = file->size > 0 && file->size <= SOURCE_FILE_MAX_BYTES;
-  if (ok) {
-    out->resize(static_cast<size_t>(file->size));
-    ok = OV_ReadFile(out->data(), file->size, file) == file->size;
-  }
-  OV_CloseFile(file);
-  return ok;
-}
-
 bool Exists(const std::string& name) {
   FileHandle* file = OV_OpenFile(name.c_str(), "rb");
   if (!file) return false;
@@ -375,7 +363,7 @@ struct Face {
 // Renders every glyph without an image from the TrueType file; false when the file cannot be used.
 bool RenderFromTrueType(Job& job, const std::string& file, int pixel_size, const char* style) {
   Face f;
-  bool read = ReadWhole(file.c_str(), &f.bytes);
+  bool read = OVFS_ReadWholeFile(file.c_str(), SOURCE_FILE_MAX_BYTES, &f.bytes) > 0;
   FT_Error error = FT_Init_FreeType(&f.library);
   if (error) {
     OV_LogLevel(LOG_WARNING, "OVI_CreateFontGlyphBitmapsFromTTF::FT_Init_FreeType error %d", error);

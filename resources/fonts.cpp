@@ -107,18 +107,11 @@ void Destroy(Font* font) {
 }
 
 bool ReadFontFile(Font* font, const char* name) {
-  FileHandle* file = OV_OpenFile(name, "rb");
-  if (!file) return false;
   std::vector<unsigned char> bytes;
-  bool ok = file->size > 0 && file->size <= FONT_FILE_MAX_BYTES;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(file->size));
-    int got = OV_ReadFile(bytes.data(), file->size, file);
-    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  }
-  OV_CloseFile(file);
+  int read = OVFS_ReadWholeFile(name, FONT_FILE_MAX_BYTES, &bytes);
+  if (read < 0) return false;
   std::string header;
-  if (ok && OVI_ReadFontData(font, bytes.data(), bytes.size(), ChannelOrder(), &header)) return true;
+  if (read > 0 && OVI_ReadFontData(font, bytes.data(), bytes.size(), ChannelOrder(), &header)) return true;
   // The header as read, cut at the first byte that is not printable, for the message.
   std::string shown;
   for (char c : header) shown += (c >= 32 && c < 127) ? c : '?';

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <limits.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,16 +28,6 @@ struct GlobalFont {
 
 GlobalFont global;
 
-bool ReadWhole(const char* name, std::vector<unsigned char>* out) {
-  FileHandle* file = OV_OpenFile(name, "rb");
-  if (!file) return false;
-  out->resize(file->size > 0 ? static_cast<size_t>(file->size) : 0);
-  int got = out->empty() ? 0 : OV_ReadFile(out->data(), file->size, file);
-  OV_CloseFile(file);
-  out->resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return !out->empty();
-}
-
 }  // namespace
 
 bool OVI_InitializeGlobalFont() {
@@ -45,9 +36,9 @@ bool OVI_InitializeGlobalFont() {
   global.tried = true;
   unsigned start = OVOS_Milliseconds();
   const char* path = "global.ttf";
-  if (!ReadWhole(path, &global.file)) {
+  if (OVFS_ReadWholeFile(path, INT_MAX, &global.file) <= 0) {
     path = "fonts/global.ttf";
-    ReadWhole(path, &global.file);
+    OVFS_ReadWholeFile(path, INT_MAX, &global.file);
   }
   FT_Error error = FT_Init_FreeType(&global.library);
   if (error) {
