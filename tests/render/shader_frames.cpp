@@ -66,6 +66,7 @@ const char* kInputs =
     "<array id=\"vertex_output\"><node id=\"position\" type=\"FLOAT4\" semantic=\"POSITION\" /></array>\n"
     "<array id=\"pixel_output\"><node id=\"color\" /></array>\n";
 
+#ifdef _WIN32
 // The pixel colour comes from a constant; the vertex shader places the quad with the engine's
 // world-view-projection matrix (written transposed, so rows of the constant are the matrix's
 // columns: the row vector times the matrix).
@@ -83,8 +84,7 @@ const char* kPixelCode =
     "    return tint;\n"
     "}\n";
 
-// Matrix constants of the smaller sizes and the reciprocal dimensions of the texture at stage 1:
-// a colour read from rows of a 3x3 and a 2x2 constant, and one from the dimensions constant.
+// Matrix constants of the smaller sizes: a colour read from rows of a 3x3 and a 2x2 constant.
 const char* kMatrixPixelCode =
     "float3x3 shear;\n"
     "float2x2 turn;\n"
@@ -92,16 +92,10 @@ const char* kMatrixPixelCode =
     "{\n"
     "    return float4(shear[1].x + turn[1].x, shear[1].y, shear[1].z, 1.0);\n"
     "}\n";
-const char* kDimensionsPixelCode =
-    "float2 _const_reciprocal_texture_dimensions_1;\n"
-    "float4 main() : COLOR0\n"
-    "{\n"
-    "    return float4(_const_reciprocal_texture_dimensions_1 * 4.0, 0.0, 1.0);\n"
-    "}\n";
-
+#else
 // The same shaders as GLSL 1.20 code files for the OpenGL renderer: a GLSL matrix constant holds
 // the transpose of the shading language's (it is handed over transposed), so m[1] is row 1 there too.
-const char* kGlslVertexCode =
+const char* kVertexCode =
     "#version 120\n"
     "attribute vec4 _in_position;\n"
     "uniform mat4 world_view_proj;\n"
@@ -109,20 +103,28 @@ const char* kGlslVertexCode =
     "{\n"
     "    gl_Position = world_view_proj * _in_position;\n"
     "}\n";
-const char* kGlslPixelCode =
+const char* kPixelCode =
     "#version 120\n"
     "uniform vec4 tint;\n"
     "void main()\n"
     "{\n"
     "    gl_FragColor = tint;\n"
     "}\n";
-const char* kGlslMatrixPixelCode =
+const char* kMatrixPixelCode =
     "#version 120\n"
     "uniform mat3 shear;\n"
     "uniform mat2 turn;\n"
     "void main()\n"
     "{\n"
     "    gl_FragColor = vec4(shear[1].x + turn[1].x, shear[1].y, shear[1].z, 1.0);\n"
+    "}\n";
+#endif
+// A colour from the reciprocal dimensions of the texture at stage 1 (a Direct3D 9 constant).
+const char* kDimensionsPixelCode =
+    "float2 _const_reciprocal_texture_dimensions_1;\n"
+    "float4 main() : COLOR0\n"
+    "{\n"
+    "    return float4(_const_reciprocal_texture_dimensions_1 * 4.0, 0.0, 1.0);\n"
     "}\n";
 
 void WriteFile(const char* name, const std::string& text) {
@@ -138,38 +140,28 @@ void WriteShaderFiles() {
                             "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
                             "<array id=\"pixel_constants\"><node id=\"tint\" type=\"FLOAT4\" /></array>\n</root>\n");
   OVOS_CreateFolder("shaders");
-#ifdef _WIN32
-  OVOS_CreateFolder("shaders/HLSL9");
-  const char* vertex_code = kVertexCode;
-  const char* pixel_code = kPixelCode;
-  const char* matrix_pixel_code = kMatrixPixelCode;
-#else
-  OVOS_CreateFolder("shaders/GLSL21");
-  const char* vertex_code = kGlslVertexCode;
-  const char* pixel_code = kGlslPixelCode;
-  const char* matrix_pixel_code = kGlslMatrixPixelCode;
-#endif
+  OVOS_CreateFolder((std::string("shaders/") + kTargetName).c_str());
   auto code_file = [](const char* name) { return std::string("shaders/") + kTargetName + "/" + name; };
-  WriteFile(code_file("tint.vertex").c_str(), vertex_code);
-  WriteFile(code_file("tint.pixel").c_str(), pixel_code);
+  WriteFile(code_file("tint.vertex").c_str(), kVertexCode);
+  WriteFile(code_file("tint.pixel").c_str(), kPixelCode);
   // The same shader under another name, asked for while the device is lost.
   WriteFile("lost.xml", std::string(kHeader) + "<root>\n" + kInputs +
                             "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
                             "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
                             "<array id=\"pixel_constants\"><node id=\"tint\" type=\"FLOAT4\" /></array>\n</root>\n");
-  WriteFile(code_file("lost.vertex").c_str(), vertex_code);
-  WriteFile(code_file("lost.pixel").c_str(), pixel_code);
+  WriteFile(code_file("lost.vertex").c_str(), kVertexCode);
+  WriteFile(code_file("lost.pixel").c_str(), kPixelCode);
   WriteFile("matrices.xml", std::string(kHeader) + "<root>\n" + kInputs +
                                 "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
                                 "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n"
                                 "<array id=\"pixel_constants\"><node id=\"shear\" type=\"FLOAT3X3\" />"
                                 "<node id=\"turn\" type=\"FLOAT2X2\" /></array>\n</root>\n");
-  WriteFile(code_file("matrices.vertex").c_str(), vertex_code);
-  WriteFile(code_file("matrices.pixel").c_str(), matrix_pixel_code);
+  WriteFile(code_file("matrices.vertex").c_str(), kVertexCode);
+  WriteFile(code_file("matrices.pixel").c_str(), kMatrixPixelCode);
   WriteFile("dimensions.xml", std::string(kHeader) + "<root>\n" + kInputs +
                                   "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "
                                   "semantic=\"WORLD_VIEW_PROJECTION_TRANSFORM\" /></array>\n</root>\n");
-  WriteFile(code_file("dimensions.vertex").c_str(), vertex_code);
+  WriteFile(code_file("dimensions.vertex").c_str(), kVertexCode);
   WriteFile(code_file("dimensions.pixel").c_str(), kDimensionsPixelCode);
   // No code files: the sources are translated, and these are no shader at all.
   WriteFile("broken.xml", std::string(kHeader) + "<root>\n" + kInputs +
