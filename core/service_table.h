@@ -11,8 +11,6 @@ void OVI_FillServiceTable();
 
 // The core's slots: quitting, features, product values, re-initialising, the extension call.
 void OVI_FillCoreSlots(EngineServices* table);
-// The placeholders of the slots whose subsystem is not built yet (core/pending_slots.cpp).
-void OVI_FillPendingSlots(EngineServices* table);
 
 ProgramInterface* OV_CALL OV_Quit(void);
 ov_bool OV_CALL OV_IsQuitting(void);

@@ -261,8 +261,6 @@ const Subsystem subsystems[] = {
      .frame_begin = OVI_UpdateSound,
      .video_reinitialized = OVI_ReinitializeSound},
     {.name = "global font", .initialize = PrepareFonts},
-    // The slots of the subsystems still to come answer with placeholders (core/pending_slots.cpp).
-    {.name = "pending", .fill_slots = OVI_FillPendingSlots},
 };
 #pragma GCC diagnostic pop
 const int subsystem_count = static_cast<int>(sizeof subsystems / sizeof subsystems[0]);
