@@ -14,9 +14,15 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <poll.h>
+#include <sys/inotify.h>
+#endif
 
 #include <atomic>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -268,6 +274,95 @@ bool OVOS_GetFileStamp(const char* path, OVOS_FileStamp* stamp) {
 }
 
 // No notification here: the watcher polls.
+#ifdef __linux__
+namespace {
+
+// A folder tree watched through one inotify descriptor. inotify watches a folder, not the folders
+// under it, so every folder of the tree gets a watch, and a folder that appears later gets one
+// when its creation is read.
+struct FolderWatch {
+  int descriptor;
+  std::map<int, std::string> folders;  // watch -> folder
+};
+
+const uint32_t kFolderEvents =
+    IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+// Past this many folders the rest of a tree goes unwatched: its changes are found by the caller's
+// occasional look without a signal.
+const size_t kMaxWatchedFolders = 4096;
+
+void WatchTree(FolderWatch* watch, const std::string& folder) {
+  if (watch->folders.size() >= kMaxWatchedFolders) return;
+  int added = inotify_add_watch(watch->descriptor, folder.c_str(), kFolderEvents);
+  if (added < 0) return;
+  watch->folders[added] = folder;
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return;
+  while (dirent* entry = readdir(listing)) {
+    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+    std::string path = folder + "/" + entry->d_name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) WatchTree(watch, path);
+  }
+  closedir(listing);
+}
+
+// Reads every queued event; folders created or moved into the tree are watched from now on.
+void DrainEvents(FolderWatch* watch) {
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    ssize_t got = read(watch->descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+      const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->wd >= 0 && event->len > 0 && (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
+        auto folder = watch->folders.find(event->wd);
+        if (folder != watch->folders.end()) WatchTree(watch, folder->second + "/" + event->name);
+      }
+      if (event->mask & IN_IGNORED) watch->folders.erase(event->wd);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+}  // namespace
+
+void* OVOS_WatchFolder(const char* path) {
+  if (!path) return nullptr;
+  int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  FolderWatch* watch = new FolderWatch{descriptor, {}};
+  WatchTree(watch, path);
+  if (watch->folders.empty()) {
+    OVOS_CloseFolderWatch(watch);
+    return nullptr;
+  }
+  return watch;
+}
+
+bool OVOS_WaitForFolderChanges(void* const* watches, int count, unsigned timeout_ms) {
+  if (count <= 0) {
+    OVOS_Sleep(timeout_ms);
+    return false;
+  }
+  std::vector<pollfd> descriptors(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    descriptors[static_cast<size_t>(i)] = pollfd{static_cast<FolderWatch*>(watches[i])->descriptor, POLLIN, 0};
+  int ready = poll(descriptors.data(), static_cast<nfds_t>(count), static_cast<int>(timeout_ms));
+  if (ready <= 0) return false;  // timed out, or a signal interrupted the wait
+  for (int i = 0; i < count; ++i)
+    if (descriptors[static_cast<size_t>(i)].revents & POLLIN) DrainEvents(static_cast<FolderWatch*>(watches[i]));
+  return true;
+}
+
+void OVOS_CloseFolderWatch(void* handle) {
+  FolderWatch* watch = static_cast<FolderWatch*>(handle);
+  if (!watch) return;
+  close(watch->descriptor);
+  delete watch;
+}
+#else
 void* OVOS_WatchFolder(const char*) { return nullptr; }
 
 bool OVOS_WaitForFolderChanges(void* const*, int, unsigned timeout_ms) {
@@ -276,6 +371,7 @@ bool OVOS_WaitForFolderChanges(void* const*, int, unsigned timeout_ms) {
 }
 
 void OVOS_CloseFolderWatch(void*) {}
+#endif
 
 int OVOS_ReadFileAt(FILE* stream, void* buffer, int count, long long offset) {
   if (!stream || !buffer || count <= 0 || offset < 0) return count == 0 ? 0 : -1;

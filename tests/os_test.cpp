@@ -2,6 +2,8 @@
 #include "os/ov_os.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <string>
@@ -166,6 +168,39 @@ TEST(OsFolders, UserFoldersAreAbsoluteWithoutTrailingSeparator) {
     char tiny[2];
     EXPECT_FALSE(OVOS_GetUserFolder(folder, tiny, sizeof tiny));
   }
+}
+
+// A folder watch signals writes anywhere in its tree, in folders made after it too, and stays
+// quiet while nothing changes. Each wait is bounded by 5 s: a guard, not a measure.
+TEST(OsFolders, AWatchSignalsChangesUnderTheFolder) {
+  const char* temp = getenv("TMP") ? getenv("TMP") : getenv("TEMP") ? getenv("TEMP") : "/tmp";
+  std::string root = std::string(temp) + "/orvel-watch-" + std::to_string(OVOS_Milliseconds());
+  ASSERT_TRUE(OVOS_CreateFolder(root.c_str()));
+  ASSERT_TRUE(OVOS_CreateFolder((root + "/images").c_str()));
+  auto write = [](const std::string& path) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fputs("edited", file);
+    fclose(file);
+  };
+  void* watch = OVOS_WatchFolder(root.c_str());
+  ASSERT_NE(watch, nullptr);
+  EXPECT_FALSE(OVOS_WaitForFolderChanges(&watch, 1, 50));
+  write(root + "/images/a.png");
+  EXPECT_TRUE(OVOS_WaitForFolderChanges(&watch, 1, 5000));
+  ASSERT_TRUE(OVOS_CreateFolder((root + "/sounds").c_str()));
+  EXPECT_TRUE(OVOS_WaitForFolderChanges(&watch, 1, 5000));
+  OVOS_Sleep(100);
+  while (OVOS_WaitForFolderChanges(&watch, 1, 50)) {
+  }  // the folder's own events, in whatever number the system sends them
+  write(root + "/sounds/b.wav");
+  EXPECT_TRUE(OVOS_WaitForFolderChanges(&watch, 1, 5000));
+  OVOS_CloseFolderWatch(watch);
+  OVOS_DeleteFile((root + "/images/a.png").c_str());
+  OVOS_DeleteFile((root + "/sounds/b.wav").c_str());
+  OVOS_RemoveFolder((root + "/images").c_str());
+  OVOS_RemoveFolder((root + "/sounds").c_str());
+  OVOS_RemoveFolder(root.c_str());
 }
 
 TEST(OsPopups, HeadlessPopupAnswersWithFirstButton) {
