@@ -410,9 +410,10 @@ TEST_F(Services, SimulatedFriendsFilterAndSortOrder) {
     bool ascending = answer.category == "laps";
     for (size_t i = 0; i < answer.scores.size(); ++i) {
       EXPECT_EQ(answer.scores[i].rank, static_cast<int>(i) + 1);
-      if (i > 0)
+      if (i > 0) {
         EXPECT_TRUE(ascending ? answer.scores[i - 1].score <= answer.scores[i].score
                               : answer.scores[i - 1].score >= answer.scores[i].score);
+      }
     }
     if (answer.event.word[4] == LEADERBOARD_FILTER_FRIENDS) {
       // One friend per category, and friends of the other categories when they are on this board.

@@ -179,7 +179,9 @@ TEST_F(SoundApi, FileNamesAreTriedInOrder) {
     Sound* sound = OV_LoadSound(c.name);
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(recording.tried, c.tried) << c.name;
-    if (c.file) EXPECT_STREQ(sound->file, c.file) << c.name;
+    if (c.file) {
+      EXPECT_STREQ(sound->file, c.file) << c.name;
+    }
     EXPECT_EQ(sound->load_state, 4) << c.name;
   }
   EXPECT_EQ(Logged("[POPUP] Sound resource 'missing' not found."), 1);
@@ -483,11 +485,13 @@ TEST_F(MixerBehindTheTable, PlayListsTakeTheEntriesThatLoadAndShareAFormat) {
     EXPECT_EQ(EntryNames(list), c.entries) << c.what;
     EXPECT_EQ(Logged("Sound resource '" + name + "' not found.") > 0, c.entries.empty()) << c.what;
     EXPECT_EQ(Logged("differs from the first play list sample."), c.differs ? 1 : 0) << c.what;
-    if (c.differs)
+    if (c.differs) {
       EXPECT_EQ(Logged(std::string("Sample format of '") + c.differs + "' differs from the first play list sample."), 1)
           << c.what;
-    if (!c.entries.empty() && list->sample)
+    }
+    if (!c.entries.empty() && list->sample) {
       EXPECT_EQ(static_cast<const BrixSample*>(list->sample)->rate, c.entries[0] == "low.wav" ? 22050 : 44100) << c.what;
+    }
   }
 }
 
