@@ -26,7 +26,7 @@ packages=(
   # Wine for 32-bit programs, one X server for the whole test run
   wine wine32 wine64 xvfb xauth x11-apps xdotool libgl1-mesa-dri:i386 libgl1:i386
   # peers for comparisons and external checks
-  libpugixml-dev libtinyxml2-dev glslang-tools libstb-dev libphysfs-dev vorbis-tools sox
+  libpugixml-dev libtinyxml2-dev glslang-tools spirv-tools libstb-dev libphysfs-dev vorbis-tools sox
   imagemagick fonts-dejavu-core
 )
 
