@@ -273,7 +273,6 @@ bool OVOS_GetFileStamp(const char* path, OVOS_FileStamp* stamp) {
   return true;
 }
 
-// No notification here: the watcher polls.
 #ifdef __linux__
 namespace {
 
@@ -363,6 +362,7 @@ void OVOS_CloseFolderWatch(void* handle) {
   delete watch;
 }
 #else
+// No notification here: the watcher polls.
 void* OVOS_WatchFolder(const char*) { return nullptr; }
 
 bool OVOS_WaitForFolderChanges(void* const*, int, unsigned timeout_ms) {
