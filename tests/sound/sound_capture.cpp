@@ -2,8 +2,9 @@
 // check_sound_capture.py to hear in the captured output: a tone, two tones at once, a fade-out,
 // music looping, silence after stop, a chained Ogg file streamed from its first link, a play list
 // whose second entry has another rate (left out, so the first plays on at its own pitch), a
-// countdown of delayed beeps (each heard once), and music paused through a re-initialisation of the sound (silent until resumed). Prints
-// "mark <name> <from ms> <to ms>" for each part, in milliseconds since the mixer started.
+// countdown of delayed beeps (each heard once), and music paused through a re-initialisation of
+// the sound (silent until resumed). Prints "mark <name> <from ms> <to ms>" for each part, in
+// milliseconds since the mixer started.
 // Built for the native desktop runtime (ORVEL_SDL_CAPTURE) it plays through SDL2 audio, whose
 // disk driver writes the stream to a file that a re-opened device starts again: that build
 // stops after the silence.
