@@ -9,7 +9,8 @@ benchmarks and samples may include anything and are not read):
   it, so there is no circle and the table stays true. The public headers in include/ form the node
   "interface", which includes nothing of the engine.
 A back end's folder may include only what it is given to reach the engine through (BACK_ENDS):
-its front end's headers, the operating-system layer and the public interface.
+its front end's headers, the operating-system layer and the public interface. A plain library
+(PLAIN) has no engine dependency: it includes the public interface only.
 Prints both graphs with --graph; exits 1 and names the offending includes otherwise.
 """
 import os
@@ -24,6 +25,7 @@ BACK_ENDS = {
     "render/gl": {"render", "os", "interface"},
     "sound/brix": {"sound", "os", "interface"},
 }
+PLAIN = {"shadertool"}  # the shading-language translator, linked by the shader cache and orvel-shaderc
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 TABLE_ROW = re.compile(r"^\|\s*`([a-z_]+)/")
 SOURCES = (".cpp", ".h", ".c")
@@ -127,6 +129,10 @@ def check(folders, tops, order):
         beyond = [line for target, lines in folders.get(back_end, {}).items() if target not in allowed for line in lines]
         if beyond:
             return fail(f"the back end {back_end} reaches past its host record into:", beyond)
+    for plain in sorted(PLAIN):
+        beyond = [line for target, lines in tops.get(plain, {}).items() if target != "interface" for line in lines]
+        if beyond:
+            return fail(f"the plain library {plain} includes engine headers:", beyond)
     cycle = find_cycle(folders)
     if cycle:
         return fail("folders include each other in a circle: " + " -> ".join(cycle),

@@ -15,6 +15,7 @@
 #include "render/renderer.h"
 #include "render/transforms.h"
 #include "shaders/default_shader.h"
+#include "shaders/shader_description.h"
 #include "shadertool/description.h"
 #include "shadertool/translator.h"
 
@@ -237,7 +238,7 @@ bool Create(RendererImplementation* renderer, Shader* s, const ShaderTool::Descr
 bool Load(Shader* s, bool reload, Shader* watched = nullptr) {
   AssetLoadScope watch(ASSET_SHADER, watched ? watched : s, s->name);
   ShaderTool::Description d;
-  if (!ShaderTool::ReadDescription(&service_table, s->name, reload, &d)) {
+  if (!OVI_ReadShaderDescription(&service_table, s->name, reload, &d)) {
     OV_LogLevel(LOG_ERROR, "Failed to read Shader XML file '%s':\n%s.", s->name, d.error.c_str());
     return false;
   }
@@ -446,7 +447,7 @@ Shader* OVI_CreateDefaultShader(RendererImplementation* renderer) {
   // A slot kept from before a renderer shutdown lost its renderer data and is made again.
   if (!s || s->hardware) return s;
   ShaderTool::Description d;
-  if (!ShaderTool::ReadDescriptionText(&service_table, "default", kDefaultShaderDescription, &d)) {
+  if (!OVI_ReadShaderDescriptionText(&service_table, "default", kDefaultShaderDescription, &d)) {
     OV_LogLevel(LOG_ERROR, "Failed to read Shader XML file '%s':\n%s", "default", d.error.c_str());
     return s;
   }

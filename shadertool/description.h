@@ -1,6 +1,6 @@
 // Shader descriptions: what a shader description file declares (vertex inputs, constants,
-// outputs, textures, sources in the engine's shading language), read into one record that the
-// shader cache, the translator and orvel-shaderc share.
+// outputs, textures, sources in the engine's shading language), in one record that the shader
+// cache, the translator and orvel-shaderc share (shaders/shader_description.h reads it from a file).
 #pragma once
 
 #include <string>
@@ -89,13 +89,6 @@ struct Description {
 const char* TargetName(int target);
 // The target bit of a name, 0 when unknown.
 int TargetFromName(const char* name);
-
-// Reads a description file through the file system of `services` ("file" sources relative to the
-// description's folder). A reload drops the data base's cached copy first. On failure returns
-// false with description->error set to the reader's text.
-bool ReadDescription(const EngineServices* services, const char* file_name, bool reload, Description* description);
-// The same from a text in memory (the built-in default shader's description).
-bool ReadDescriptionText(const EngineServices* services, const char* name, const char* xml, Description* description);
 
 // The source of `type` for `target`: the first with a specific target set containing the target,
 // else the first for all targets; null when there is none.

@@ -15,6 +15,7 @@
 #include "render/transforms.h"
 #include "shaders/default_shader.h"
 #include "shaders/shader_cache.h"
+#include "shaders/shader_description.h"
 #include "shadertool/description.h"
 #include "tests/support/engine_states.h"
 #include "tests/support/file_system_fixture.h"
@@ -60,7 +61,7 @@ class DescriptionReader : public FileSystemFixture {
   Description Read(const std::string& text, bool* ok = nullptr) {
     Write("res://effects/test.xml", text);
     Description d;
-    bool read = ShaderTool::ReadDescription(&service_table, "res://effects/test.xml", true, &d);
+    bool read = OVI_ReadShaderDescription(&service_table, "res://effects/test.xml", true, &d);
     if (ok) *ok = read;
     return d;
   }
@@ -150,7 +151,7 @@ TEST_F(DescriptionReader, EachFaultHasItsMessage) {
     EXPECT_FALSE(ok) << c.what;
   }
   Description d;
-  EXPECT_FALSE(ShaderTool::ReadDescription(&service_table, "res://effects/none.xml", false, &d));
+  EXPECT_FALSE(OVI_ReadShaderDescription(&service_table, "res://effects/none.xml", false, &d));
   EXPECT_EQ(d.error, "File does not exist");
 }
 
@@ -227,7 +228,7 @@ TEST_F(DescriptionReader, CommentsDoNotShiftSourceLines) {
 
 TEST_F(DescriptionReader, TheBuiltInDescriptionReads) {
   Description d;
-  ASSERT_TRUE(ShaderTool::ReadDescriptionText(&service_table, "default", kDefaultShaderDescription, &d)) << d.error;
+  ASSERT_TRUE(OVI_ReadShaderDescriptionText(&service_table, "default", kDefaultShaderDescription, &d)) << d.error;
   ASSERT_EQ(d.vertex_inputs.size(), 3u);
   EXPECT_EQ(d.vertex_inputs[2].bit, 4);
   ASSERT_EQ(d.vertex_constants.size(), 1u);

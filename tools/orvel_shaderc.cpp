@@ -23,6 +23,7 @@
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "os/ov_os.h"
+#include "shaders/shader_description.h"
 #include "shadertool/description.h"
 #include "shadertool/translator.h"
 
@@ -115,7 +116,7 @@ int Parse(int argc, char** argv, Arguments* a) {
 
 int Translate(const Arguments& a, const EngineServices* services, const char* engine_name) {
   ShaderTool::Description description;
-  if (!ShaderTool::ReadDescription(services, engine_name, false, &description)) {
+  if (!OVI_ReadShaderDescription(services, engine_name, false, &description)) {
     Print(description.error);
     return 1;
   }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "shaders/shader_description.h"
 #include "shadertool/description.h"
 
 namespace {
@@ -22,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   std::string text(reinterpret_cast<const char*>(data), size);
   ShaderTool::Description description;
-  ShaderTool::ReadDescriptionText(&services, "fuzz.xml", text.c_str(), &description);
+  OVI_ReadShaderDescriptionText(&services, "fuzz.xml", text.c_str(), &description);
   return 0;
 }

@@ -22,8 +22,9 @@ TEST_P(RealisticShaders, TranslateAndValidateForEveryTarget) {
       Translation translation =
           TranslateSource(description, target, type, type == SHADER_TYPE_VERTEX ? shader.vertex : shader.pixel, 1);
       ASSERT_TRUE(translation.ok) << translation.messages;
-      if (shader_validator::ValidatorPresent())
+      if (shader_validator::ValidatorPresent()) {
         EXPECT_EQ("", shader_validator::Validate(translation.code, target, type, testing::TempDir()));
+      }
     }
   }
   if (!shader_validator::ValidatorPresent()) GTEST_SKIP() << "glslangValidator is not installed";
