@@ -174,6 +174,7 @@ class Parser {
     try {
       while (Peek().code != T_END) unit->kids.push_back(ExternalDeclaration());
     } catch (const ParseAbort&) {
+      return nullptr;
     }
     return unit;
   }

@@ -16,8 +16,8 @@ namespace ShaderTool {
 // recursively, so every tree they are given stays this shallow.
 enum { kMaximumParseDepth = 200 };
 
-// Parses preprocessed text whose first line is `first_line`. Returns the translation unit (what
-// was parsed up to a syntax error, after which parsing stops).
+// Parses preprocessed text whose first line is `first_line`. Returns the translation unit, or null
+// when a syntax error (reported) ended parsing.
 Node* Parse(const std::string& text, int first_line, Analyzer* analyzer, NodeArena* arena, Messages* messages);
 
 }  // namespace ShaderTool

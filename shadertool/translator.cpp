@@ -25,7 +25,9 @@ Translation TranslateSource(const Description& description, int target, int type
     NodeArena arena;
     Analyzer analyzer(description, type, &arena, &messages);
     Node* unit = Parse(text, first_line, &analyzer, &arena, &messages);
-    if (messages.errors == 0) analyzer.Finish();
+    // The checks of the whole program (main, recursion) need all of it, not a clean one: they run
+    // after other errors too, unless a syntax error ended the parse early.
+    if (unit) analyzer.Finish();
     if (messages.errors == 0) {
       std::string code;
       if (context->Generate(unit, &code)) result.code = code;

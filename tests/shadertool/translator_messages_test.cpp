@@ -161,6 +161,12 @@ const MessageCase kCases[] = {
      "float h()\n{\n  return h();\n}\n" + InMain("  float a = f(1.0) + h();"),
      "Error (13:10): Recursive call of function 'f'.\nError (21:10): Recursive call of function 'h'.\n"},
     {"NoMain", "float f()\n{\n  return 1.0;\n}\n", "Error: Function 'main' is not defined.\n"},
+    // The whole-program checks come after the other errors, unless a syntax error ended the parse.
+    {"NoMainBesideOtherErrors", "float f()\n{\n  return missing;\n}\n",
+     "Error (12:10): Undeclared identifier 'missing'.\nError: Function 'main' is not defined.\n"},
+    {"RecursionBesideOtherErrors", "float h()\n{\n  return h() + missing;\n}\n" + InMain("  float a = h();"),
+     "Error (12:16): Undeclared identifier 'missing'.\nError (12:10): Recursive call of function 'h'.\n"},
+    {"NoWholeProgramChecksAfterASyntaxError", "float f()\n{\n  return 1.0\n}\n", "Error (13:1): syntax error\n"},
     {"MessagesAreCollected", InMain("  float f = missing;\n  float g = tint.xg;\n  int i = strength;"),
      "Error (12:13): Undeclared identifier 'missing'.\nError (13:18): Invalid component selection 'xg' used.\n"
      "Error (14:7): Assigning non-integer type to an integer type.\n"},
