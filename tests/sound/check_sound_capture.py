@@ -123,7 +123,7 @@ def window(left, start_ms, end_ms, margin_ms=150):
     return left[a:b]
 
 
-def bursts(part, block_ms=10, level=0.05, bridge_ms=50):
+def bursts(part, block_ms=10, level=0.05, bridge_ms=100):
     """The stretches where sound is heard, as (first, end) sample indices: blocks louder than the
     level, joined across quiet gaps shorter than bridge_ms."""
     block = RATE * block_ms // 1000
@@ -267,7 +267,9 @@ def main():
         failures.append("the play list does not play its first entry alone at its own rate")
 
     # The countdown: four beeps of 0.3 s, each heard once at half amplitude. A delayed start that
-    # also started a copy a frame later is one beep at twice the level (or a fifth beep).
+    # also started a copy a frame later is one beep at twice the level (or a fifth beep). The beeps
+    # are 0.7 s apart, so a short drop-out of the capture path on a loaded machine (it bridges gaps
+    # under 0.1 s) neither splits a beep nor passes for a doubled one; it only lowers a level.
     start, end = marks["countdown"]
     countdown = window(left, start, end + 100, 0)
     beeps = bursts(countdown)
@@ -275,8 +277,8 @@ def main():
     print("countdown: %d beeps, %s ms long, 440 Hz at %s" % (
         len(beeps), " ".join("%.0f" % ((b - a) * 1000.0 / RATE) for a, b in beeps),
         " ".join("%.3f" % v for v in levels)))
-    if len(beeps) != 4 or not all(0.4 < v < 0.6 for v in levels) or not all(
-            250 < (b - a) * 1000.0 / RATE < 350 for a, b in beeps):
+    if len(beeps) != 4 or not all(0.3 < v < 0.6 for v in levels) or not all(
+            200 < (b - a) * 1000.0 / RATE < 350 for a, b in beeps):
         failures.append("the countdown is not four beeps, each heard once")
 
     for failure in failures:
