@@ -12,6 +12,16 @@ char* OVI_DuplicateText(const char* text) {
   return copy;
 }
 
+bool OVI_EndsWith(const char* text, const char* ending, bool ignore_case) {
+  if (!text || !ending) return false;
+  size_t n = strlen(text), m = strlen(ending);
+  if (n < m) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const char *a = text + n - m, *b = ending; *b; ++a, ++b)
+    if (ignore_case ? lower(*a) != lower(*b) : *a != *b) return false;
+  return true;
+}
+
 bool OVI_DecodeUtf8(const unsigned char** p, unsigned* code) {
   const unsigned char* at = *p;
   unsigned c = *at++;

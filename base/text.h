@@ -7,6 +7,8 @@
 
 // A heap copy (free with free()); null is duplicated as an empty string.
 char* OVI_DuplicateText(const char* text);
+// Whether text ends with ending (ASCII letters compared without case when ignore_case is set).
+bool OVI_EndsWith(const char* text, const char* ending, bool ignore_case = false);
 
 // ---- UTF-8 ----------------------------------------------------------------------------------
 

@@ -1,8 +1,5 @@
 #include "core/hot_reload.h"
 
-#include <string.h>
-#include <strings.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -11,6 +8,7 @@
 #include "base/core_state.h"
 #include "base/events.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "data/data_base.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
@@ -26,11 +24,6 @@ enum { WATCH_INTERVAL_MS = 250 };
 
 const char* const kKindNames[ASSET_KIND_COUNT] = {OV_ASSET_BITMAP, OV_ASSET_FONT, OV_ASSET_SHADER, OV_ASSET_SOUND,
                                                   OV_ASSET_DATA_BASE};
-
-bool EndsWith(const std::string& text, const char* end) {
-  size_t n = strlen(end);
-  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, end) == 0;
-}
 
 // The data bases' loads, each a scope of its own (they nest, on the loading thread). A data base
 // read while a font or shader loads belongs to that asset, which reads it again itself: no scope.
@@ -56,7 +49,7 @@ HotReloadResult ReloadDataBase(DataManager* data_base, const char* name) {
 // TrueType file the description names.
 bool FontSourceChanged(const ChangedAsset& asset) {
   for (const std::string& path : asset.changed)
-    if (!EndsWith(path, ".mft")) return true;
+    if (!OVI_EndsWith(path.c_str(), ".mft", true)) return true;
   return false;
 }
 
@@ -132,7 +125,7 @@ void OVI_ReloadChangedAssets(float) {
   // A changed pak's directory is read again before anything loads from it.
   for (const ChangedAsset& asset : changed)
     for (const std::string& path : asset.changed)
-      if (EndsWith(path, ".pak")) OVFS_ForgetChangedArchive(path.c_str());
+      if (OVI_EndsWith(path.c_str(), ".pak", true)) OVFS_ForgetChangedArchive(path.c_str());
   // Data bases first: fonts and shaders read their descriptions through them.
   std::stable_partition(changed.begin(), changed.end(),
                         [](const ChangedAsset& asset) { return asset.kind == ASSET_DATA_BASE; });

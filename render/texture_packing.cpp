@@ -93,3 +93,14 @@ void OVI_SetPlannedTexture(Bitmap* bitmap, void* texture, const TexturePlan& pla
   h.has_texture = 1;
   bitmap->flags &= static_cast<unsigned char>(~BITMAP_FLAG_RENDER_TARGET);
 }
+
+void OVI_SetRenderTargetTexture(Bitmap* bitmap, void* texture) {
+  BitmapHardware& h = bitmap->hardware;
+  h.texture = texture;
+  h.texture_width = bitmap->width;
+  h.texture_height = bitmap->height;
+  h.left = h.top = 0.0f;
+  h.right = h.bottom = 1.0f;
+  h.has_texture = 1;
+  bitmap->flags |= BITMAP_FLAG_RENDER_TARGET;
+}

@@ -26,3 +26,5 @@ void OVI_PackTexturePixels(const Bitmap& bitmap, const TexturePlan& plan, unsign
 // Records a texture made from the plan in the bitmap's hardware block: the texture, its size and
 // the image's rectangle; a bitmap with an uploaded texture is no longer a render target.
 void OVI_SetPlannedTexture(Bitmap* bitmap, void* texture, const TexturePlan& plan);
+// Records a render-target texture, as large as the bitmap and wholly its image.
+void OVI_SetRenderTargetTexture(Bitmap* bitmap, void* texture);

@@ -34,11 +34,6 @@ Bitmap* NewFrames(Bitmap* b, int count) {
   return b->frames;
 }
 
-bool EndsWith(const std::string& text, const char* ending) {
-  size_t n = strlen(ending);
-  return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
-}
-
 }  // namespace
 
 std::string OVI_NumberedName(const char* pattern, int number) {
@@ -145,7 +140,7 @@ bool OVI_LoadSequenceFile(Bitmap* b, const char* file) {
 bool OVI_LoadSequenceName(Bitmap* b, const char* file) {
   if (OVI_LoadSequenceFile(b, file)) return true;
   std::string base(file);
-  if (EndsWith(base, ".bms")) base.resize(base.size() - 4);
+  if (OVI_EndsWith(base.c_str(), ".bms")) base.resize(base.size() - 4);
   int last_first = core.developer_mode ? SEQUENCE_SOURCE_FIRST_MAX_DEVELOPER : SEQUENCE_SOURCE_FIRST_MAX;
   std::string pattern;
   for (int first = 0; first <= last_first && pattern.empty(); ++first)

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "filesystem/file_api.h"
 #include "filesystem/paths.h"
 #include "resources/image_codecs.h"
@@ -23,12 +24,6 @@ bool SameLetters(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
     if (Lower(*a) != Lower(*b)) return false;
   return *a == *b;
-}
-
-// The last four characters of a name, compared without letter case.
-bool EndsWith4(const char* name, const char* ending) {
-  size_t length = strlen(name);
-  return length >= 4 && SameLetters(name + length - 4, ending);
 }
 
 // The text after the last '.' when no '/' follows it; "" otherwise.
@@ -158,11 +153,11 @@ bool ImageLoaderImpPortable::ReadSizeFromMemory(Bitmap* bitmap, const char* file
   if (!bitmap || !file) return true;
   bitmap->flags |= BITMAP_FLAG_RELOADABLE;
   bool ok = false;
-  if (EndsWith4(file, ".tga")) {
+  if (OVI_EndsWith(file, ".tga", true)) {
     ok = OVI_ReadTGASize(bitmap, data, size);
-  } else if (EndsWith4(file, ".png")) {
+  } else if (OVI_EndsWith(file, ".png", true)) {
     ok = OVI_ReadPNGSize(bitmap, data, size);
-  } else if (EndsWith4(file, ".jpg")) {
+  } else if (OVI_EndsWith(file, ".jpg", true)) {
     ok = OVI_ReadJPGSize(bitmap, data, size);
   } else {
     OV_LogLevel(LOG_WARNING, "Unsupported image format in file '%s'\n", file);

@@ -245,11 +245,6 @@ bool Load(Shader* s, bool reload, Shader* watched = nullptr) {
   return Create(core.renderer, s, d, nullptr);
 }
 
-bool EndsWith(const char* text, const char* end) {
-  size_t n = strlen(text), m = strlen(end);
-  return n >= m && strcmp(text + n - m, end) == 0;
-}
-
 Shader* LoadedDefault() { return default_shader && default_shader->hardware ? default_shader : nullptr; }
 
 }  // namespace
@@ -431,7 +426,7 @@ void OVI_RestoreShaders() {
   default_shader = core.renderer->CreateDefaultShader();
   for (int i = 0; i < slots_used; ++i) {
     Shader* s = &table[i];
-    if (s == default_shader || !s->name || !EndsWith(s->name, ".xml")) continue;
+    if (s == default_shader || !s->name || !OVI_EndsWith(s->name, ".xml")) continue;
     ClearContent(s);
     Load(s, false);
   }

@@ -344,14 +344,7 @@ bool RendImpD3D9::CreateBitmapTexture(Bitmap* bitmap) {
     else Report(services_, kError, "Unable to Create D3D9 Texture for bitmap type %d.", type);
     return false;
   }
-  BitmapHardware& h = bitmap->hardware;
-  bitmap->flags |= BITMAP_FLAG_RENDER_TARGET;
-  h.has_texture = 1;
-  h.texture = texture;
-  h.texture_width = bitmap->width;
-  h.texture_height = bitmap->height;
-  h.left = h.top = 0.0f;
-  h.right = h.bottom = 1.0f;
+  OVI_SetRenderTargetTexture(bitmap, texture);
   render_targets_.insert(bitmap);
   return true;
 }
@@ -516,7 +509,7 @@ void WriteConstants(const EngineServices* services, IDirect3DDevice9* device, ID
         const float* data = static_cast<const float*>(c.data);
         std::vector<D3DXMATRIX> widened(n);
         for (UINT k = 0; k < n; ++k) {
-          memset(&widened[k], 0, sizeof(D3DXMATRIX));
+          memset(static_cast<void*>(&widened[k]), 0, sizeof(D3DXMATRIX));  // a plain record of floats
           for (int row = 0; row < size; ++row)
             for (int column = 0; column < size; ++column) widened[k].m[row][column] = data[(k * size + row) * size + column];
         }

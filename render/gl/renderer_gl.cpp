@@ -380,14 +380,7 @@ bool RendImpOpenGL::CreateBitmapTexture(Bitmap* bitmap) {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     if (colour_target_) SetRenderTarget(colour_target_, depth_target_);
   }
-  BitmapHardware& h = bitmap->hardware;
-  bitmap->flags |= BITMAP_FLAG_RENDER_TARGET;
-  h.has_texture = 1;
-  h.texture = TextureHandle(texture);
-  h.texture_width = bitmap->width;
-  h.texture_height = bitmap->height;
-  h.left = h.top = 0.0f;
-  h.right = h.bottom = 1.0f;
+  OVI_SetRenderTargetTexture(bitmap, TextureHandle(texture));
   render_targets_.insert(bitmap);
   return true;
 }

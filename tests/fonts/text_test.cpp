@@ -366,6 +366,20 @@ bool Decode(const std::string& text, std::vector<unsigned>* codes) {
   return OVI_TextCodes(&utf8, text.c_str(), codes);
 }
 
+TEST(TextHelpers, EndingsMatchWholeAndWithOrWithoutCase) {
+  struct Case {
+    const char* text;
+    const char* ending;
+    bool ignore_case, expected;
+  } cases[] = {
+      {"maps/a.PAK", ".pak", true, true},  {"maps/a.PAK", ".pak", false, false}, {"a.pak", ".pak", false, true},
+      {"pak", ".pak", true, false},        {"", "", false, true},                {nullptr, ".pak", true, false},
+      {"x.bms.png", ".bms", false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OVI_EndsWith(c.text, c.ending, c.ignore_case), c.expected) << (c.text ? c.text : "null") << " " << c.ending;
+}
+
 TEST(Utf8, TheDecoderTakesWellFormedTextOnly) {
   struct Case {
     const char* what;

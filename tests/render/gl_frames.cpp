@@ -79,13 +79,6 @@ const char* kMatrixShader =
     "\toutput.color = float4(shear[1].x + turn[1].x, shear[1].y, shear[1].z, 1.0);\n}\n]]></node>"
     "</array>\n</root>\n";
 
-void WriteFile(const char* name, const std::string& text) {
-  FILE* out = fopen(name, "wb");
-  if (!out) return;
-  fwrite(text.data(), 1, text.size(), out);
-  fclose(out);
-}
-
 void Expect(const char* name, int x, int y, int r, int g, int b, int tolerance = 3) {
   expected.push_back(ExpectedPixel{name, x, y, r, g, b, tolerance});
 }

@@ -22,6 +22,14 @@ struct ExpectedPixel {
   int x, y, r, g, b, tolerance;
 };
 
+// A file the frame program writes for the engine to read (a shader description, a font source).
+inline void WriteFile(const char* name, const std::string& bytes) {
+  FILE* out = fopen(name, "wb");
+  if (!out) return;
+  fwrite(bytes.data(), 1, bytes.size(), out);
+  fclose(out);
+}
+
 #ifdef _WIN32
 inline bool FileExists(const char* name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
 inline unsigned StageClock() { return GetTickCount(); }

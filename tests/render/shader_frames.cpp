@@ -127,13 +127,6 @@ const char* kDimensionsPixelCode =
     "    return float4(_const_reciprocal_texture_dimensions_1 * 4.0, 0.0, 1.0);\n"
     "}\n";
 
-void WriteFile(const char* name, const std::string& text) {
-  FILE* out = fopen(name, "wb");
-  if (!out) return;
-  fwrite(text.data(), 1, text.size(), out);
-  fclose(out);
-}
-
 void WriteShaderFiles() {
   WriteFile("tint.xml", std::string(kHeader) + "<root>\n" + kInputs +
                             "<array id=\"vertex_constants\"><node id=\"world_view_proj\" type=\"FLOAT4X4\" "

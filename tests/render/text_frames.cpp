@@ -62,13 +62,6 @@ std::string DotImage() {
   return b.data;
 }
 
-void WriteFile(const char* name, const std::string& bytes) {
-  FILE* out = fopen(name, "wb");
-  if (!out) return;
-  fwrite(bytes.data(), 1, bytes.size(), out);
-  fclose(out);
-}
-
 bool CopyGlobalFont() {
 #ifdef _WIN32
   std::string path = std::string("Z:") + GLOBAL_TTF;

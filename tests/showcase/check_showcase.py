@@ -33,12 +33,12 @@ import math
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs"))
 from png_file import read_png  # noqa: E402
+from showcase_runs import run, write_session  # noqa: E402
 
 BANNER = (31, 46, 128)   # the banner shader's colour 0.12, 0.18, 0.50
 STATUS_BAR = (10, 10, 31)  # the status bar, 0.04, 0.04, 0.12
@@ -46,15 +46,6 @@ TITLE_FRAME, PLAY_FRAME = 20, 300
 # Wine's HLSL compiler has no tex2D: the textured shader's compile failure is the one ERROR allowed.
 WINE_SHADER_LIMIT = re.compile(r"Failed to compile pixel shader 'shaders/dissolve\.xml'|E5005: Function \"tex2D\" is "
                                r"not defined|^'$|Failed to load shader 'shaders/dissolve\.xml' in renderer")
-
-
-def run(command, cwd, failures, what, timeout=600, env=None):
-    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout,
-                            env=env)
-    output = result.stdout.decode("utf-8", "replace")
-    if result.returncode != 0:
-        failures.append("%s: exit code %d\n%s" % (what, result.returncode, output[-3000:]))
-    return output
 
 
 def errors(output):
@@ -87,28 +78,16 @@ def is_enemy(p):
     return magenta or green
 
 
-def write_session(path, frames, events):
-    """A recorded session of frames steps of 16 ms (the game's time runs the same however fast the
-    machine is) with the input events given per frame."""
-    with open(path, "w") as out:
-        out.write("ORVEL input recording 1\n")
-        for frame in range(1, frames + 1):
-            out.write("frame %d 16\n" % frame)
-            for event in events.get(frame, []):
-                out.write("event %s\n" % event)
-        out.write("end %d\n" % frames)
-
-
 def console_session(path, frames):
     """A session with no input but this: in the attract mode the console opens (Tab), "starfall
     wave 3" is typed and entered, and the console closes."""
-    events = {230: ["8 9 1 0 0 0 0 0 0"], 231: ["9 9 1 0 0 0 0 0 0"]}
+    events = {230: ["event 8 9 1 0 0 0 0 0 0"], 231: ["event 9 9 1 0 0 0 0 0 0"]}
     for i, character in enumerate("starfall wave 3"):
-        events[233 + i] = ["1 %d 0 0 0 0 0 0 0" % ord(character)]
-    events[250] = ["8 13 1 0 0 0 0 0 0", "1 13 0 0 0 0 0 0 0"]  # Return: the key, then its character
-    events[251] = ["9 13 1 0 0 0 0 0 0"]
-    events[255] = ["8 9 1 0 0 0 0 0 0"]
-    events[256] = ["9 9 1 0 0 0 0 0 0"]
+        events[233 + i] = ["event 1 %d 0 0 0 0 0 0 0" % ord(character)]
+    events[250] = ["event 8 13 1 0 0 0 0 0 0", "event 1 13 0 0 0 0 0 0 0"]  # Return: the key, then its character
+    events[251] = ["event 9 13 1 0 0 0 0 0 0"]
+    events[255] = ["event 8 9 1 0 0 0 0 0 0"]
+    events[256] = ["event 9 9 1 0 0 0 0 0 0"]
     write_session(path, frames, events)
 
 

@@ -21,30 +21,18 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
+from showcase_runs import run, write_session
+
 REPORTS = re.compile(r"^ERROR:|AddressSanitizer|LeakSanitizer|ThreadSanitizer|runtime error:", re.MULTILINE)
-
-
-def run(command, cwd, failures, what, env=None, timeout=600):
-    result = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
-                            timeout=timeout)
-    output = result.stdout.decode("utf-8", "replace")
-    if result.returncode != 0:
-        failures.append("%s: exit code %d\n%s" % (what, result.returncode, output[-4000:]))
-    return output
 
 
 def idle_session(path, frames):
     """A recorded session of frames steps of 16 ms without input: the game's time runs the same
     however fast the machine is."""
-    with open(path, "w") as out:
-        out.write("ORVEL input recording 1\n")
-        for frame in range(1, frames + 1):
-            out.write("frame %d 16\n" % frame)
-        out.write("end %d\n" % frames)
+    write_session(path, frames)
 
 
 def controls_session(path):
@@ -60,28 +48,14 @@ def controls_session(path):
               100: ["event 8 80 1 0 0 0 0 0 0"], 101: ["event 9 80 1 0 0 0 0 0 0"],
               110: ["analog 504 200", "key 504 200", "event 2 0 200 300 0 400 300 2 0"],
               150: ["key 510 3"], 170: ["key 510 0"], 205: ["key 37 3"], 215: ["key 37 0"]}
-    with open(path, "w") as out:
-        out.write("ORVEL input recording 1\n")
-        for frame in range(1, 221):
-            out.write("frame %d 16\n" % frame)
-            for line in frames.get(frame, []):
-                out.write(line + "\n")
-        out.write("end 220\n")
+    write_session(path, 220, frames)
 
 
 def game_over_session(path):
     """A recorded session of 400 frames of 16 ms in which Return starts a game and nothing else
     happens: with the words wave=3 lives=1 the divers of wave 3 reach the ship, which does not
     move, and the game is over."""
-    with open(path, "w") as out:
-        out.write("ORVEL input recording 1\n")
-        for frame in range(1, 401):
-            out.write("frame %d 16\n" % frame)
-            if frame == 10:
-                out.write("event 8 13 1 0 0 0 0 0 0\n")
-            if frame == 11:
-                out.write("event 9 13 1 0 0 0 0 0 0\n")
-        out.write("end 400\n")
+    write_session(path, 400, {10: ["event 8 13 1 0 0 0 0 0 0"], 11: ["event 9 13 1 0 0 0 0 0 0"]})
 
 
 def main():
@@ -135,7 +109,7 @@ def main():
                    r"showcase: game over at wave 3", r"showcase: screen 'game over'"]),)
         for number, (words, expected) in enumerate(runs, 1):
             what = "run %d (%s)" % (number, " ".join(words))
-            output = run(["./orvel_headless", "-unattended"] + words, stage, failures, what, env)
+            output = run(["./orvel_headless", "-unattended"] + words, stage, failures, what, env=env)
             for report in REPORTS.finditer(output):
                 line = output[report.start():output.find("\n", report.start())]
                 failures.append("%s reported: %s" % (what, line))
